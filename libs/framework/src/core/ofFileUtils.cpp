@@ -1,0 +1,148 @@
+#include "ofFileUtils.h"
+
+#include "ofLog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& dataRootMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& dataRoot() {
+    static std::string root = ofFilePath::join(ofFilePath::getCurrentExeDir(), "data/");
+    return root;
+}
+
+}  // namespace
+
+void ofSetDataPathRoot(const std::string& root) {
+    std::lock_guard<std::mutex> lock(dataRootMutex());
+    dataRoot() = ofFilePath::addTrailingSlash(root);
+}
+
+std::string ofGetDataPathRoot() {
+    std::lock_guard<std::mutex> lock(dataRootMutex());
+    return dataRoot();
+}
+
+std::string ofToDataPath(const std::string& path, bool makeAbsolute) {
+    fs::path result(path);
+    if (!result.is_absolute()) result = fs::path(ofGetDataPathRoot()) / result;
+    if (makeAbsolute) {
+        std::error_code error;
+        fs::path absolute = fs::absolute(result, error);
+        if (!error) result = absolute;
+        result = result.lexically_normal();
+    }
+    return result.string();
+}
+
+ofBuffer ofBufferFromFile(const std::string& path, bool binary) {
+    std::ifstream in(ofToDataPath(path), binary ? std::ios::in | std::ios::binary : std::ios::in);
+    if (!in) return ofBuffer();
+    return ofBuffer(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+void ofFile::open(const std::string& path) { filePath = ofToDataPath(path); }
+
+std::string ofFile::getAbsolutePath() const { return ofFilePath::getAbsolutePath(filePath, false); }
+
+std::string ofFile::getEnclosingDirectory() const { return ofFilePath::getEnclosingDirectory(filePath, false); }
+
+std::string ofFile::getFileName() const { return fs::path(filePath).filename().string(); }
+
+std::string ofFile::getExtension() const {
+    std::string extension = fs::path(filePath).extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+bool ofFile::exists() const {
+    std::error_code error;
+    return !filePath.empty() && fs::exists(filePath, error);
+}
+
+bool ofFile::isFile() const {
+    std::error_code error;
+    return fs::is_regular_file(filePath, error);
+}
+
+bool ofFile::isDirectory() const {
+    std::error_code error;
+    return fs::is_directory(filePath, error);
+}
+
+std::string ofFilePath::join(const std::string& path1, const std::string& path2) {
+    return (fs::path(path1) / fs::path(path2)).string();
+}
+
+std::string ofFilePath::getEnclosingDirectory(const std::string& path, bool relativeToData) {
+    fs::path file(relativeToData ? ofToDataPath(path) : path);
+    return addTrailingSlash(file.parent_path().string());
+}
+
+std::string ofFilePath::getAbsolutePath(const std::string& path, bool relativeToData) {
+    if (relativeToData) return ofToDataPath(path, true);
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    return (error ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::string ofFilePath::getFileName(const std::string& path, bool relativeToData) {
+    return fs::path(relativeToData ? ofToDataPath(path) : path).filename().string();
+}
+
+bool ofFilePath::isAbsolute(const std::string& path) { return fs::path(path).is_absolute(); }
+
+std::string ofFilePath::addTrailingSlash(const std::string& path) {
+    if (path.empty() || path.back() == '/') return path;
+    return path + "/";
+}
+
+std::string ofFilePath::removeTrailingSlash(const std::string& path) {
+    std::string result = path;
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
+std::string ofFilePath::getCurrentExeDir() {
+    std::error_code error;
+    fs::path exe = fs::read_symlink("/proc/self/exe", error);
+    if (error) return addTrailingSlash(getCurrentWorkingDirectory());
+    return addTrailingSlash(exe.parent_path().string());
+}
+
+std::string ofFilePath::getCurrentWorkingDirectory() {
+    std::error_code error;
+    fs::path cwd = fs::current_path(error);
+    return error ? std::string() : cwd.string();
+}
+
+bool ofDirectory::createDirectory(const std::string& path, bool relativeToData, bool recursive) {
+    fs::path folder(relativeToData ? ofToDataPath(path) : path);
+    std::error_code error;
+    if (fs::is_directory(folder, error)) return true;
+    if (recursive)
+        fs::create_directories(folder, error);
+    else
+        fs::create_directory(folder, error);
+    if (error) {
+        ofLogError("ofDirectory") << "createDirectory(): couldn't create \"" << folder.string()
+                                  << "\": " << error.message();
+        return false;
+    }
+    return true;
+}
+
+bool ofDirectory::doesDirectoryExist(const std::string& path, bool relativeToData) {
+    std::error_code error;
+    return fs::is_directory(relativeToData ? ofToDataPath(path) : path, error);
+}
