@@ -1,0 +1,62 @@
+#include "GLTestWindow.h"
+
+#include "ofAppBaseWindow.h"
+#include "ofAppRunner.h"
+
+#include <stdexcept>
+
+GLTestWindow* GLTest::window = nullptr;
+
+GLTestWindow::GLTestWindow() {
+    ofGLFWWindowSettings settings;
+    settings.setSize(size, size);
+    settings.title = "kpglstate test";
+    settings.visible = false;
+    // Single-sampled, so blended pixels are exactly one blend of the source and destination.
+    settings.numSamples = 0;
+    _window = ofCreateWindow(settings);
+    if (!_window) {
+        throw std::runtime_error("GLTestWindow: no window with a GL 2.1 context (run under scripts/with-xvfb)");
+    }
+    _window->makeCurrent();
+    resetState();
+}
+
+GLTestWindow::~GLTestWindow() {
+    _window->close();
+}
+
+void GLTestWindow::resetState() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glViewport(0, 0, size, size);
+    glUseProgram(0);
+    for (GLenum mode : {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(mode);
+        glLoadIdentity();
+    }
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glColor4f(1, 1, 1, 1);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLTestWindow::fill(float left, float bottom, float right, float top) {
+    glBegin(GL_QUADS);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+}
+
+std::array<int, 4> GLTestWindow::pixel(int x, int y) {
+    unsigned char rgba[4] = {};
+    glFinish();
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+}
