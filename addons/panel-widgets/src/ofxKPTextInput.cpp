@@ -1,0 +1,199 @@
+#include "ofxKPTextInput.h"
+
+#include "ofConstants.h"
+#include "ofGraphics.h"
+#include "ofUtils.h"
+
+#include <vector>
+
+namespace {
+
+// Width of n characters of the GUI font, in whole pixels.
+int textWidth(std::size_t n) { return int(double(n) * ofxKPTextInput::charWidth); }
+
+}  // namespace
+
+std::set<ofxKPTextInput*> ofxKPTextInput::instances;
+
+ofxKPTextInput::ofxKPTextInput(ofParameter<std::string> value, float width, float height) {
+    setup(value, width, height);
+    instances.insert(this);
+}
+
+ofxKPTextInput::~ofxKPTextInput() {
+    parameter.removeListener(this, &ofxKPTextInput::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
+    if (keyEvents) {
+        keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    }
+    instances.erase(this);
+}
+
+ofxKPTextInput* ofxKPTextInput::setup(ofParameter<std::string> value, float width, float height) {
+    parameter.removeListener(this, &ofxKPTextInput::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
+    parameter.makeReferenceTo(value);
+    b.width = width;
+    b.height = height;
+    setNeedsRedraw();
+    parameter.addListener(this, &ofxKPTextInput::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
+
+    if (keyEvents) {
+        keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    }
+    // The keys of the window whose set-up builds the panel.
+    keyEvents = &ofEvents();
+    keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    keyEvents->keyPressed.add(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    return this;
+}
+
+ofAbstractParameter& ofxKPTextInput::getParameter() { return parameter; }
+
+std::string ofxKPTextInput::getPrefix() const {
+    const std::string name = parameter.getName();
+    return name.empty() ? std::string() : name + " ";
+}
+
+std::string ofxKPTextInput::getDisplayText() const { return getPrefix() + parameter.get(); }
+
+void ofxKPTextInput::commit() {
+    editing = false;
+    parameter.set(editText);
+    setNeedsRedraw();
+}
+
+void ofxKPTextInput::onValueChanged(std::string&) { setNeedsRedraw(); }
+
+bool ofxKPTextInput::mouseMoved(ofMouseEventArgs&) { return false; }
+
+bool ofxKPTextInput::mouseDragged(ofMouseEventArgs&) { return false; }
+
+bool ofxKPTextInput::mouseReleased(ofMouseEventArgs&) { return false; }
+
+bool ofxKPTextInput::mouseScrolled(ofMouseEventArgs&) { return false; }
+
+bool ofxKPTextInput::setValue(float, float, bool) { return false; }
+
+bool ofxKPTextInput::mousePressed(ofMouseEventArgs& args) {
+    if (!isGuiDrawing() || !b.inside(args.x, args.y)) {
+        return false;
+    }
+    // A commit notifies listeners, which may destroy inputs: walk a copy and skip the ones gone meanwhile.
+    const std::vector<ofxKPTextInput*> others(instances.begin(), instances.end());
+    for (ofxKPTextInput* other : others) {
+        if (other != this && instances.count(other) && other->editing && other->parameter.isSerializable()) {
+            other->commit();
+        }
+    }
+    if (parameter.isSerializable() && !editing) {
+        editText = parameter.get();
+        editing = true;
+        setNeedsRedraw();
+    }
+    if (editing) {
+        const int d = int(args.x - b.x);
+        const int p = textWidth(getPrefix().size());
+        caret = editText.size();
+        for (std::size_t i = 0; i < editText.size(); ++i) {
+            if (d - p - 10 < textWidth(i)) {
+                caret = i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+void ofxKPTextInput::onKeyPressed(ofKeyEventArgs& args) {
+    if (!editing) {
+        return;
+    }
+    const int key = args.key;
+    switch (key) {
+    case OF_KEY_BACKSPACE:
+        if (!editText.empty() && caret > 0) {
+            editText.erase(caret - 1, 1);
+            --caret;
+            setNeedsRedraw();
+        }
+        break;
+    case OF_KEY_DEL:
+        if (!editText.empty() && caret < editText.size()) {
+            editText.erase(caret, 1);
+            setNeedsRedraw();
+        }
+        break;
+    case OF_KEY_LEFT:
+        if (caret > 0) {
+            --caret;
+        }
+        break;
+    case OF_KEY_RIGHT:
+        if (caret < editText.size()) {
+            ++caret;
+        }
+        break;
+    case OF_KEY_HOME:
+        caret = 0;
+        break;
+    case OF_KEY_END:
+        caret = editText.size();
+        break;
+    case 10:
+    case OF_KEY_RETURN:
+        commit();
+        break;
+    default:
+        if (key >= 32 && key <= 126) {
+            editText.insert(caret, 1, char(key));
+            ++caret;
+            setNeedsRedraw();
+        }
+        break;
+    }
+}
+
+void ofxKPTextInput::generateDraw() {
+    backgroundPath.clear();
+    backgroundPath.setFilled(true);
+    backgroundPath.setFillColor(thisFillColor);
+    backgroundPath.rectangle(b);
+
+    const std::string prefix = getPrefix();
+    const int offset = int(float(textWidth(prefix.size())) - float(textWidth(1)) * 0.5f + float(textPadding));
+    valueBoxPath.clear();
+    valueBoxPath.setFilled(true);
+    valueBoxPath.setFillColor(thisBackgroundColor);
+    valueBoxPath.rectangle(b.x + offset, b.y, b.width - offset, b.height);
+
+    const std::string shown = editing ? prefix + editText : getDisplayText();
+    textMesh = getTextMesh(shown, b.x + textPadding, b.y + b.height * 0.5f + 4);
+}
+
+void ofxKPTextInput::render() {
+    const ofStyle style = ofGetStyle();
+    backgroundPath.draw();
+    if (parameter.isSerializable()) {
+        valueBoxPath.draw();
+    }
+    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
+        ofEnableAlphaBlending();
+    }
+    ofSetColor(textColor);
+    bindFontTexture();
+    textMesh.draw();
+    unbindFontTexture();
+
+    if (editing && ofGetElapsedTimeMillis() % 500 > 250) {
+        const std::size_t n = getPrefix().size() + caret;
+        ofFill();
+        ofDrawRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2);
+        if (!style.bFill) {
+            ofNoFill();
+        }
+    }
+
+    ofSetColor(style.color);
+    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
+        ofEnableBlendMode(style.blendingMode);
+    }
+}

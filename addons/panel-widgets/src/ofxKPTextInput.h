@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ofEvents.h"
+#include "ofParameter.h"
+#include "ofPath.h"
+#include "ofVboMesh.h"
+#include "ofxBaseGui.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+// A one-line text field for a string parameter: its name, a space and its value. A press inside starts
+// editing a private copy of the text at a blinking caret; Enter, or a press in any other text field, writes
+// the copy into the parameter. A parameter that is not serializable shows as a read-only line.
+class ofxKPTextInput : public ofxBaseGui {
+public:
+    // The assumed advance of every character of the GUI font; text is measured by character count.
+    static constexpr double charWidth = 7.995;
+
+    ofxKPTextInput(ofParameter<std::string> parameter, float width, float height);
+    ~ofxKPTextInput() override;
+
+    ofxKPTextInput* setup(ofParameter<std::string> parameter, float width, float height);
+
+    ofAbstractParameter& getParameter() override;
+
+    bool mouseMoved(ofMouseEventArgs& args) override;
+    bool mousePressed(ofMouseEventArgs& args) override;
+    bool mouseDragged(ofMouseEventArgs& args) override;
+    bool mouseReleased(ofMouseEventArgs& args) override;
+    bool mouseScrolled(ofMouseEventArgs& args) override;
+
+    void onValueChanged(std::string& value);
+    // Never stops the key event: the window's own key handling sees every key typed into a field too.
+    void onKeyPressed(ofKeyEventArgs& args);
+
+    // The name and a space, or nothing for an unnamed parameter.
+    std::string getPrefix() const;
+    std::string getDisplayText() const;
+    // Ends editing and sets the parameter to the edited text, which notifies its listeners even when the
+    // text did not change.
+    void commit();
+
+    bool isEditing() const { return editing; }
+    const std::string& getEditText() const { return editText; }
+    std::size_t getCaret() const { return caret; }
+
+protected:
+    void render() override;
+    bool setValue(float mx, float my, bool check) override;
+    void generateDraw() override;
+
+    ofParameter<std::string> parameter;
+    ofPath backgroundPath;
+    ofPath valueBoxPath;
+    ofVboMesh textMesh;
+    std::string editText;
+    // Insertion index into editText, 0 to its length.
+    std::size_t caret = 0;
+    bool editing = false;
+
+private:
+    // Every live text input, so that a press in one ends the editing of the others, across windows.
+    static std::set<ofxKPTextInput*> instances;
+    ofCoreEvents* keyEvents = nullptr;
+};

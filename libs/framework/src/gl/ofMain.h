@@ -1,0 +1,26 @@
+#pragma once
+
+// The whole framework: the core and everything that needs a window or GL.
+#include "ofCore.h"
+
+#include "ofAppBaseWindow.h"
+#include "ofAppGLFWWindow.h"
+#include "ofAppRunner.h"
+#include "ofBaseApp.h"
+#include "ofBitmapFont.h"
+#include "ofEvents.h"
+#include "ofFbo.h"
+#include "ofGLRenderer.h"
+#include "ofGLUtils.h"
+#include "ofGraphics.h"
+#include "ofImage.h"
+#include "ofMainLoop.h"
+#include "ofMesh.h"
+#include "ofPath.h"
+#include "ofPixels.h"
+#include "ofShader.h"
+#include "ofStyle.h"
+#include "ofTexture.h"
+#include "ofVbo.h"
+#include "ofVboMesh.h"
+#include "ofWindowSettings.h"

@@ -1,0 +1,103 @@
+// A panel with every kind of control, drawn offscreen: colours where the layout puts them, and a picture
+// (panel-picture.ppm in the build's tests folder) to look at.
+#include "GuiWindow.h"
+#include "ofParameter.h"
+#include "ofParameterGroup.h"
+#include "ofxEnumBase.h"
+#include "ofxKPPanel.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
+
+void writePpm(const ofPixels& pixels, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << pixels.getWidth() << " " << pixels.getHeight() << "\n255\n";
+    for (int y = 0; y < pixels.getHeight(); ++y) {
+        for (int x = 0; x < pixels.getWidth(); ++x) {
+            const ofColor c = pixels.getColor(x, y);
+            out.put(char(c.r)).put(char(c.g)).put(char(c.b));
+        }
+    }
+}
+
+class PanelPictureTest : public GuiWindowTest {
+protected:
+    void SetUp() override {
+        GuiWindowTest::SetUp();
+        status.set("", "connected.");
+        status.setSerializable(false);
+        ip.set("IP", "192.168.0.10");
+        median.set("Median", 5, 1, 21);
+        scale.set("Scale", 0.25f, 0, 1);
+        on.set("BG Calc", true);
+        off.set("Show Grid", false);
+        position.set("urg_0 pos", ofVec2f(120, 40), ofVec2f(0, 0), ofVec2f(1000, 1000));
+        tint.set("Tint", ofColor(255, 128, 0, 255));
+        roi.set("ROI", ofRectangle(0, 0, 1, 1), ofRectangle(0, 0, 0, 0), ofRectangle(1, 1, 1, 1));
+        mode.set("Mode", ofxEnumBase(modeNames, 3, nullptr, "auto"));
+        strength.set("Strength", 0.5f, 0, 2);
+        blob.setName("Blob Viewer");
+        blob.add(strength);
+        main.setName("Main");
+        main.add(status, ip, median, scale, on, off, position, tint, roi, mode, blob);
+        panel.buildFromGroup(main, "", 10, 10);
+    }
+
+    ofParameter<std::string> status, ip;
+    ofParameter<int> median;
+    ofParameter<float> scale, strength;
+    ofParameter<bool> on, off;
+    ofParameter<ofVec2f> position;
+    ofParameter<ofColor> tint;
+    ofParameter<ofRectangle> roi;
+    ofParameter<ofxEnumBase> mode;
+    ofParameterGroup blob, main;
+    ofxKPPanel panel;
+};
+
+TEST_F(PanelPictureTest, EveryControlDrawnWhereTheLayoutPutsIt) {
+    // With the drop-down list open and the address being edited, to show those states too.
+    w().app().widgets.push_back(&panel);
+    w().frame();
+    const ofRectangle list = panel.getControl(9)->getShape();
+    w().press(list.x + 50, list.y + 10);
+    w().release(list.x + 50, list.y + 10);
+    const ofRectangle field = panel.getControl(1)->getShape();
+    w().press(field.x + 60, field.y + 9);
+    w().release(field.x + 60, field.y + 9);
+    w().app().widgets.clear();
+    w().frame();
+
+    const ofPixels pixels = w().capture(panel, 240, int(panel.getHeight()) + 30);
+    const char* dir = std::getenv("URGCALIB_BINARY_DIR");
+    writePpm(pixels, std::string(dir ? dir : ".") + "/tests/panel-picture.ppm");
+
+    // The header: grey 64 at alpha 180 over the ground (90, 90, 110).
+    const ofColor header = pixels.getColor(12, 12);
+    EXPECT_NEAR(header.r, (64 * 180 + 90 * 75) / 255, 2);
+    EXPECT_NEAR(header.b, (64 * 180 + 110 * 75) / 255, 2);
+    // White header text somewhere along the name "Main".
+    bool text = false;
+    for (int x = 14; x < 14 + 32; ++x)
+        for (int y = 12; y < 26; ++y) text = text || pixels.getColor(x, y) == ofColor(255, 255, 255, 255);
+    EXPECT_TRUE(text);
+    // The icons: opaque white pixels inside the load and save boxes.
+    for (const ofRectangle& box : {panel.getLoadBox(), panel.getSaveBox()}) {
+        int white = 0;
+        for (int x = int(box.x); x < int(box.getRight()); ++x)
+            for (int y = int(box.y); y < int(box.getBottom()); ++y)
+                white += pixels.getColor(x, y) == ofColor(255, 255, 255, 255);
+        EXPECT_GT(white, 20) << box.x;
+    }
+    // The Median slider's bar: (5 - 1) / 20 of the width filled with grey 128, the rest black.
+    const ofRectangle slider = panel.getControl(2)->getShape();
+    const int y = int(slider.getBottom()) - 2;
+    EXPECT_EQ(pixels.getColor(int(slider.x) + 3, y), ofColor(128, 128, 128, 255));
+    EXPECT_EQ(pixels.getColor(int(slider.x) + 150, y), ofColor(0, 0, 0, 255));
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// a
+#pragma include "b.glsl"

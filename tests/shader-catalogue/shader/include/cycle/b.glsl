@@ -1,0 +1,2 @@
+// b
+#pragma include "a.glsl"

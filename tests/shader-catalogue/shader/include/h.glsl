@@ -1,0 +1,1 @@
+const float kpH = 0.25;

@@ -1,0 +1,3 @@
+// nested
+#pragma include "../h.glsl"
+const float kpNested = kpH;
