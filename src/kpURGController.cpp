@@ -1,0 +1,309 @@
+#include "kpURGController.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "ofUtils.h"
+
+namespace {
+
+constexpr int listenerPriority = OF_EVENT_ORDER_AFTER_APP;
+// Range bounds take effect once they have rested this long, so dragging a slider restarts the scanner once.
+constexpr uint64_t rangeSettleMillis = 200;
+constexpr int toleratedReadErrors = 5;
+constexpr long reconnectPauseMillis = 1000;
+
+// A repeated subscription leaves one.
+template <class T, class Listener, class Method>
+void subscribe(ofParameter<T>& parameter, Listener* listener, Method method) {
+    parameter.removeListener(listener, method, listenerPriority);
+    parameter.addListener(listener, method, listenerPriority);
+}
+
+// Gives the parameter its name (and range) and sets it again to its own value, notifying its listeners.
+template <class T>
+ofParameter<T>& named(ofParameter<T>& parameter, const std::string& name) {
+    const T value = parameter.get();
+    return parameter.set(name, value);
+}
+template <class T>
+ofParameter<T>& named(ofParameter<T>& parameter, const std::string& name, T min, T max) {
+    const T value = parameter.get();
+    return parameter.set(name, value, min, max);
+}
+
+bool isToleratedReadError(const std::string& error) {
+    return error == "checksum error." || error == "no response.";
+}
+
+} // namespace
+
+kpURGController::kpURGController()
+    : address("192.168.0.10"),
+      port("10940"),
+      minDegree(-135.0f),
+      maxDegree(135.0f),
+      statusParameter(""),
+      median(5),
+      slopeInverse(0.3f),
+      backgroundThick(30),
+      backgroundRange(15),
+      backgroundCalc(false) {
+    subscribe(minDegree, this, &kpURGController::onRangeChanged);
+    subscribe(maxDegree, this, &kpURGController::onRangeChanged);
+    subscribe(address, this, &kpURGController::onAddressChanged);
+    subscribe(port, this, &kpURGController::onAddressChanged);
+
+    group.setName("URG Controller");
+    statusParameter.setSerializable(false);
+    backgroundCalc.setSerializable(false);
+
+    group.add(named(statusParameter, ""));
+    group.add(named(address, "IP"));
+    group.add(named(port, "Port"));
+    group.add(named(minDegree, "Min Degree", -135.0f, 135.0f));
+    group.add(named(maxDegree, "Max Degree", -135.0f, 135.0f));
+    group.add(named(median, "Median", 1, 15));
+    group.add(named(slopeInverse, "Slope Inverse", 0.0f, 2.5f));
+    group.add(named(backgroundThick, "BG Thick", 0, 100));
+    group.add(named(backgroundRange, "BG Range", 0, 100));
+    group.add(named(backgroundCalc, "BG Calc"));
+
+    subscribe(backgroundCalc, this, &kpURGController::onBackgroundCalcChanged);
+    subscribe(backgroundThick, this, &kpURGController::onBackgroundShapeChanged);
+    subscribe(backgroundRange, this, &kpURGController::onBackgroundShapeChanged);
+    subscribe(median, this, &kpURGController::onMedianChanged);
+    subscribe(slopeInverse, this, &kpURGController::onSlopeInverseChanged);
+
+    std::lock_guard<std::mutex> lock(paramMutex);
+    storeThreadSettings();
+}
+
+kpURGController::~kpURGController() {
+    stopThread();
+    waitForThread(false);
+}
+
+void kpURGController::start() {
+    if (!isThreadRunning()) startThread();
+}
+
+void kpURGController::update() {
+    // An even window typed or dragged into the panel becomes the next odd one.
+    median.set((median.get() / 2) * 2 + 1);
+    if (backgroundLearned.exchange(false)) backgroundCalc.set(false);
+
+    std::string status;
+    bool statusChanged = false;
+    {
+        std::lock_guard<std::mutex> lock(swapMutex);
+        if (scanUpdated) {
+            std::swap(scanFront, scanMiddle);
+            status = statusText;
+            statusChanged = true;
+            scanUpdated = false;
+        }
+        if (backgroundUpdated) {
+            std::swap(backgroundFront, backgroundMiddle);
+            backgroundUpdated = false;
+        }
+    }
+    if (statusChanged) statusParameter.set(status);
+}
+
+void kpURGController::storeThreadSettings() {
+    threadSettings.address = address.get();
+    threadSettings.port = port.get();
+    threadSettings.minDegree = minDegree.get();
+    threadSettings.maxDegree = maxDegree.get();
+    threadSettings.median = median.get();
+    threadSettings.slopeInverse = slopeInverse.get();
+    threadSettings.backgroundThick = backgroundThick.get();
+    threadSettings.backgroundRange = backgroundRange.get();
+}
+
+void kpURGController::onRangeChanged(float&) {
+    {
+        std::lock_guard<std::mutex> lock(paramMutex);
+        storeThreadSettings();
+        ++threadSettings.rangeVersion;
+        rangeChangedTime = ofGetSystemTimeMillis();
+        rangeChanged = true;
+    }
+    emptyFrontBackground();
+}
+
+void kpURGController::onAddressChanged(std::string&) {
+    std::lock_guard<std::mutex> lock(paramMutex);
+    storeThreadSettings();
+    ++threadSettings.addressVersion;
+    reconnectRequested = true;
+}
+
+void kpURGController::onBackgroundCalcChanged(bool& value) {
+    if (value) emptyFrontBackground();
+}
+
+void kpURGController::onBackgroundShapeChanged(int&) {
+    {
+        std::lock_guard<std::mutex> lock(paramMutex);
+        storeThreadSettings();
+    }
+    backgroundDirty = true;
+}
+
+void kpURGController::onMedianChanged(int&) {
+    std::lock_guard<std::mutex> lock(paramMutex);
+    storeThreadSettings();
+}
+
+void kpURGController::onSlopeInverseChanged(float&) {
+    std::lock_guard<std::mutex> lock(paramMutex);
+    storeThreadSettings();
+}
+
+// An empty front background is the thread's signal to learn a new one.
+void kpURGController::emptyFrontBackground() {
+    std::lock_guard<std::mutex> lock(swapMutex);
+    backgroundBuffers[backgroundFront].clear();
+}
+
+void kpURGController::setStatus(const std::string& text) {
+    std::lock_guard<std::mutex> lock(swapMutex);
+    statusText = text;
+}
+
+// Console lines are flushed as they are printed, so that they show at once when the output is a pipe.
+void kpURGController::threadedFunction() {
+    ScanProcessor processor;
+    while (isThreadRunning()) {
+        const bool opened = openSensor();
+        if (opened) {
+            std::printf("opened!!!\n");
+            std::fflush(stdout);
+            startScanning();
+            processor.angles.clear();
+        } else {
+            std::printf("failed to open!!!%s\n", driver.what());
+            std::fflush(stdout);
+        }
+        if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
+
+        int errorCount = 0;
+        while (!reconnectRequested && isThreadRunning()) {
+            if (rangeChanged && ofGetSystemTimeMillis() - rangeChangedTime > rangeSettleMillis) {
+                driver.stop_measurement();
+                if (!startScanning()) break;
+                processor.angles.clear();
+            }
+            if (processor.current().grab(driver)) {
+                errorCount = 0;
+                processScan(processor);
+                continue;
+            }
+            if (errorCount >= toleratedReadErrors || !isToleratedReadError(driver.what())) break;
+            ++errorCount;
+            std::printf("error_cnt = %d\n", errorCount);
+            std::fflush(stdout);
+        }
+
+        publishEmpty();
+        driver.stop_measurement();
+        driver.close();
+        sleep(reconnectPauseMillis);
+    }
+}
+
+bool kpURGController::openSensor() {
+    std::string host;
+    std::string portText;
+    unsigned version = 0;
+    {
+        std::lock_guard<std::mutex> lock(paramMutex);
+        host = threadSettings.address;
+        portText = threadSettings.port;
+        version = threadSettings.addressVersion;
+    }
+    if (!driver.open(host.c_str(), ofToInt(portText), qrk::Lidar::Ethernet)) return false;
+    maxDistance = static_cast<float>(driver.max_distance());
+    sensorMaxDegree = static_cast<float>(driver.step2deg(driver.max_step()));
+    sensorMinDegree = static_cast<float>(driver.step2deg(driver.min_step()));
+    std::lock_guard<std::mutex> lock(paramMutex);
+    if (threadSettings.addressVersion == version) reconnectRequested = false;
+    return true;
+}
+
+bool kpURGController::startScanning() {
+    float first = 0;
+    float last = 0;
+    unsigned version = 0;
+    {
+        std::lock_guard<std::mutex> lock(paramMutex);
+        first = threadSettings.minDegree;
+        last = threadSettings.maxDegree;
+        version = threadSettings.rangeVersion;
+    }
+    const int lastStep = driver.deg2step(last);
+    const int firstStep = driver.deg2step(first);
+    if (!driver.set_scanning_parameter(firstStep, lastStep, 1)) return false;
+    if (!driver.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) return false;
+    std::lock_guard<std::mutex> lock(paramMutex);
+    if (threadSettings.rangeVersion == version) rangeChanged = false;
+    return true;
+}
+
+void kpURGController::processScan(ScanProcessor& processor) {
+    const std::size_t count = processor.current().size();
+    if (processor.angles.size() != count)
+        processor.angles.assign(count, [this](int index) { return driver.index2rad(index); });
+
+    if (processor.prepare()) {
+        backgroundDirty = true;
+        backgroundBuffers[backgroundBack].clear();
+    }
+
+    bool learning = false;
+    {
+        std::lock_guard<std::mutex> lock(swapMutex);
+        learning = backgroundBuffers[backgroundFront].empty();
+    }
+    if (learning && processor.learn()) {
+        backgroundDirty = true;
+        backgroundLearned = true;
+    }
+
+    // Taken once here: a shape change that arrives later in this scan waits for the next one.
+    const bool publishBackground = backgroundDirty.exchange(false);
+    if (publishBackground && processor.hasBackground()) {
+        const int range = readSetting(&ThreadSettings::backgroundRange);
+        const int thick = readSetting(&ThreadSettings::backgroundThick);
+        backgroundBuffers[backgroundBack].distances = processor.updateLimit(range, thick);
+    }
+
+    processor.applyMedian(readSetting(&ThreadSettings::median));
+    processor.applySlope(getSlopeInverse(), static_cast<int32_t>(driver.max_distance()));
+    processor.publish(scanBuffers[scanBack]);
+
+    std::lock_guard<std::mutex> lock(swapMutex);
+    std::swap(scanBack, scanMiddle);
+    scanUpdated = true;
+    if (publishBackground) {
+        std::swap(backgroundBack, backgroundMiddle);
+        backgroundUpdated = true;
+    }
+}
+
+void kpURGController::publishEmpty() {
+    std::printf("clear data\n");
+    scanBuffers[scanBack].clear();
+    backgroundBuffers[backgroundBack].clear();
+    const std::string error = driver.what();
+    std::printf("err: %s\n", error.c_str());
+    std::fflush(stdout);
+    std::lock_guard<std::mutex> lock(swapMutex);
+    std::swap(scanBack, scanMiddle);
+    std::swap(backgroundBack, backgroundMiddle);
+    scanUpdated = true;
+    backgroundUpdated = true;
+    statusText = error;
+}

@@ -1,0 +1,423 @@
+// The controller against the in-process scanner simulator on 127.0.0.1.
+#include "kpURGController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Scanner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long millisSince(Clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// A UTM-30LX (1081 steps, 25 ms a scan, 60 m) in the default room, with the given faults.
+class Simulator {
+public:
+    explicit Simulator(const std::string& faults = "", const std::string& address = "127.0.0.1", int port = 0,
+                       const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
+        urgsim::ScannerOptions options;
+        options.scene = scene;
+        options.address = address;
+        options.port = port;
+        EXPECT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+        std::string error;
+        if (!faults.empty()) {
+            EXPECT_TRUE(urgsim::FaultPlan::parse(faults, options.faults, error)) << error;
+        }
+        options.log = [this](const std::string& line) {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back(line);
+        };
+        scanner = std::make_unique<urgsim::Scanner>(options);
+        started = scanner->start(error);
+        EXPECT_TRUE(started) << error;
+    }
+
+    int port() const { return scanner->port(); }
+    long scansSent() const { return scanner->scansSent(); }
+    void stop() { scanner->stop(); }
+
+    int countLines(const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(part) != std::string::npos;
+        }));
+    }
+    int connections() { return countLines(" connected"); }
+
+    bool started = false;
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::unique_ptr<urgsim::Scanner> scanner;
+};
+
+std::string status(kpURGController& controller) { return controller.getParameterGroup().getString(0).get(); }
+
+void pointAt(kpURGController& controller, const std::string& address, int port) {
+    controller.getParameterGroup().get<std::string>("IP").set(address);
+    controller.getParameterGroup().get<std::string>("Port").set(std::to_string(port));
+}
+
+// Runs the main thread's side, one update every 5 ms, until the condition holds or the time is up.
+bool updateUntil(kpURGController& controller, const std::function<bool()>& condition, long timeoutMillis) {
+    const Clock::time_point start = Clock::now();
+    while (millisSince(start) < timeoutMillis) {
+        controller.update();
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+int farPoints(kpURGController& controller) {
+    const auto& points = controller.frontPoints();
+    return static_cast<int>(std::count_if(points.begin(), points.end(), [](const ofVec2f& p) {
+        return std::abs(p.length() - 60000.0f) < 1.0f;
+    }));
+}
+
+bool connected(kpURGController& controller) {
+    return status(controller) == "connected." && !controller.frontPoints().empty();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int countOf(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Position of the first line equal to line at or after from; -1 when absent.
+long find(const std::vector<std::string>& lines, const std::string& line, long from = 0) {
+    for (long i = std::max(from, 0L); i < static_cast<long>(lines.size()); ++i)
+        if (lines[static_cast<std::size_t>(i)] == line) return i;
+    return -1;
+}
+
+// Console lines printed while a test runs. What was captured is passed on to the console afterwards,
+// failure reports of the test included.
+class ConsoleCapture {
+public:
+    ConsoleCapture() { testing::internal::CaptureStdout(); }
+    ~ConsoleCapture() {
+        if (!taken) take();
+    }
+    std::vector<std::string> take() {
+        std::fflush(stdout);
+        taken = true;
+        const std::string text = testing::internal::GetCapturedStdout();
+        std::fputs(text.c_str(), stdout);
+        return linesOf(text);
+    }
+
+private:
+    bool taken = false;
+};
+
+constexpr long connectTimeout = 3000;
+
+} // namespace
+
+TEST(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) {
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    ConsoleCapture console;
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    controller.start(); // already running: no second thread
+
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    EXPECT_EQ(controller.frontPoints().size(), 1081u);
+    EXPECT_EQ(controller.getSensorMinDegree(), -135.0f);
+    EXPECT_EQ(controller.getSensorMaxDegree(), 135.0f);
+    EXPECT_EQ(controller.getMaxDistance(), 60000.0f);
+    // Every point lies in the room (x -800 ... 4000, y -2500 ... 2500, with 3 mm of noise), or was pushed
+    // out to the maximum distance.
+    for (const ofVec2f& point : controller.frontPoints()) {
+        const bool inRoom = point.x > -830 && point.x < 4030 && std::abs(point.y) < 2530;
+        EXPECT_TRUE(inRoom || std::abs(point.length() - 60000.0f) < 1.0f) << point.x << ", " << point.y;
+    }
+    const std::vector<std::string> lines = console.take();
+    EXPECT_EQ(countOf(lines, "opened!!!"), 1);
+    EXPECT_EQ(simulator.connections(), 1);
+}
+
+TEST(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) {
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    // Let the first background, learned on its own, complete.
+    ASSERT_TRUE(updateUntil(controller, [&] { return simulator.scansSent() > 50; }, 3000));
+
+    ofParameter<bool>& calc = controller.getParameterGroup().get<bool>("BG Calc");
+    calc.set(true);
+    const long before = simulator.scansSent();
+    ASSERT_TRUE(updateUntil(controller, [&] { return !calc.get(); }, 3000));
+    const long scans = simulator.scansSent() - before;
+    EXPECT_GE(scans, 40) << "a background needs 41 scans";
+    EXPECT_LE(scans, 50);
+}
+
+TEST(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
+    // The default room's walker is in front of the learned walls: the steep edges of its outline are pushed
+    // out to the maximum distance, but only once a background exists.
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    long lastScanWithoutFarPoints = 0;
+    long firstScanWithFarPoints = -1;
+    ASSERT_TRUE(updateUntil(controller, [&] {
+        const long sent = simulator.scansSent();
+        const auto& points = controller.frontPoints();
+        const bool far = std::any_of(points.begin(), points.end(),
+                                     [](const ofVec2f& p) { return std::abs(p.length() - 60000.0f) < 1.0f; });
+        if (far && firstScanWithFarPoints < 0) firstScanWithFarPoints = sent;
+        if (!far && !points.empty()) lastScanWithoutFarPoints = sent;
+        return far;
+    }, 4000));
+    // The simulator's count runs ahead of the published scan, so a far point seen at count 40 or less would
+    // come from a scan before the 41st.
+    EXPECT_GT(firstScanWithFarPoints, 40);
+    EXPECT_GT(lastScanWithoutFarPoints, 30) << "scans were published while the background was learned";
+}
+
+TEST(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAgain) {
+    // An empty room with one wall that the rays ahead meet at a grazing angle: its points are steep to the
+    // sensor, so they are kept only because they lie on the background.
+    urgsim::Scene scene = urgsim::Scene::defaultRoom();
+    scene.objects.clear();
+    scene.walls.push_back({{300, -200}, {3500, 100}});
+    Simulator simulator("", "127.0.0.1", 0, scene);
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller) && simulator.scansSent() > 45; }, 4000));
+    EXPECT_LT(farPoints(controller), 5);
+
+    // "BG Range" 0: every limit is the largest value minus "BG Thick", the whole scan is in front of it.
+    controller.getParameterGroup().get<int>("BG Range").set(0);
+    const long changedAt = simulator.scansSent();
+    ASSERT_TRUE(updateUntil(controller, [&] { return farPoints(controller) > 20; }, 2000));
+    EXPECT_LE(simulator.scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
+
+    controller.getParameterGroup().get<int>("BG Range").set(15);
+    const long restoredAt = simulator.scansSent();
+    ASSERT_TRUE(updateUntil(controller, [&] { return farPoints(controller) < 5; }, 2000));
+    EXPECT_LE(simulator.scansSent() - restoredAt, 5);
+}
+
+TEST(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+
+    ofParameterGroup& group = controller.getParameterGroup();
+    const Clock::time_point start = Clock::now();
+    for (int turn = 0; millisSince(start) < 600; ++turn) {
+        group.get<int>("Median").set(1 + turn % 15);
+        group.get<float>("Slope Inverse").set(0.1f * static_cast<float>(turn % 25));
+        group.get<int>("BG Thick").set(turn % 100);
+        group.get<int>("BG Range").set(turn % 30);
+        if (turn % 20 == 0) group.get<bool>("BG Calc").set(true);
+        controller.update();
+        EXPECT_EQ(group.get<int>("Median").get() % 2, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(updateUntil(controller, [&] { return !group.get<bool>("BG Calc").get(); }, 3000));
+    EXPECT_TRUE(connected(controller));
+    EXPECT_EQ(simulator.connections(), 1);
+}
+
+TEST(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
+    // Reads time out after 16 scan periods (400 ms): 1775 ms of silence give four time-outs, then scans resume.
+    Simulator simulator("silence@10/1775ms");
+    ASSERT_TRUE(simulator.started);
+    ConsoleCapture console;
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(controller, [&] { return simulator.scansSent() >= 20; }, 4000));
+    updateUntil(controller, [] { return false; }, 100);
+    EXPECT_EQ(status(controller), "connected.");
+    EXPECT_FALSE(controller.frontPoints().empty());
+
+    const std::vector<std::string> lines = console.take();
+    const long first = find(lines, "error_cnt = 1");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(find(lines, "error_cnt = 2", first), first);
+    EXPECT_GT(find(lines, "error_cnt = 4", first), first);
+    EXPECT_EQ(find(lines, "error_cnt = 5"), -1);
+    EXPECT_EQ(find(lines, "clear data"), -1);
+    EXPECT_EQ(countOf(lines, "opened!!!"), 1);
+    EXPECT_EQ(simulator.connections(), 1);
+}
+
+TEST(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
+    Simulator simulator("checksum@10/6");
+    ASSERT_TRUE(simulator.started);
+    ConsoleCapture console;
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+
+    ASSERT_TRUE(updateUntil(controller, [&] { return status(controller) == "checksum error."; }, 3000));
+    const Clock::time_point left = Clock::now();
+    EXPECT_TRUE(controller.frontPoints().empty()) << "the window gets an empty scan";
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, 3000));
+    EXPECT_GE(millisSince(left), 900) << "one second's pause before the reconnect";
+    EXPECT_EQ(simulator.connections(), 2);
+
+    const std::vector<std::string> lines = console.take();
+    long at = find(lines, "opened!!!");
+    ASSERT_GE(at, 0);
+    for (int count = 1; count <= 5; ++count) {
+        at = find(lines, "error_cnt = " + std::to_string(count), at);
+        ASSERT_GE(at, 0) << count;
+    }
+    EXPECT_EQ(lines[static_cast<std::size_t>(at) + 1], "clear data");
+    EXPECT_EQ(lines[static_cast<std::size_t>(at) + 2], "err: checksum error.");
+    EXPECT_EQ(find(lines, "error_cnt = 6"), -1);
+    EXPECT_GT(find(lines, "opened!!!", at), at);
+}
+
+TEST(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) {
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_EQ(controller.frontPoints().size(), 1081u);
+
+    std::set<std::size_t> sizes;
+    auto watch = [&] {
+        sizes.insert(controller.frontPoints().size());
+        return false;
+    };
+    ofParameter<float>& minDegree = controller.getParameterGroup().get<float>("Min Degree");
+    minDegree.set(-100.0f); // 941 steps
+    updateUntil(controller, watch, 50);
+    minDegree.set(-90.0f); // 901 steps
+    updateUntil(controller, watch, 50);
+    minDegree.set(-80.0f); // 861 steps
+    const Clock::time_point lastChange = Clock::now();
+    ASSERT_TRUE(updateUntil(controller, [&] { return controller.frontPoints().size() == 861u; }, 1500));
+    EXPECT_GE(millisSince(lastChange), 200);
+    updateUntil(controller, watch, 300);
+    EXPECT_EQ(sizes, (std::set<std::size_t>{1081u, 861u})) << "no restart for the intermediate bounds";
+    EXPECT_EQ(simulator.connections(), 1) << "a range change restarts the measurement, not the connection";
+    EXPECT_EQ(status(controller), "connected.");
+}
+
+struct AddressChange {
+    const char* name;
+    bool changeHost; // else the port
+};
+
+class ControllerAddressTest : public testing::TestWithParam<AddressChange> {};
+
+TEST_P(ControllerAddressTest, ChangedAddressReconnectsToTheNewScanner) {
+    Simulator first;
+    ASSERT_TRUE(first.started);
+    // The whole of 127.0.0.0/8 is loopback: a second scanner on 127.0.0.2 can share the first one's port.
+    Simulator second("", GetParam().changeHost ? "127.0.0.2" : "127.0.0.1", GetParam().changeHost ? first.port() : 0);
+    ASSERT_TRUE(second.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", first.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    EXPECT_EQ(second.connections(), 0);
+
+    const Clock::time_point change = Clock::now();
+    if (GetParam().changeHost)
+        controller.getParameterGroup().get<std::string>("IP").set("127.0.0.2");
+    else
+        controller.getParameterGroup().get<std::string>("Port").set(std::to_string(second.port()));
+    ASSERT_TRUE(updateUntil(controller, [&] { return second.scansSent() > 0 && connected(controller); }, 4000));
+    EXPECT_GE(millisSince(change), 900) << "the new address is opened after the pause";
+    EXPECT_EQ(second.connections(), 1);
+    EXPECT_EQ(first.connections(), 1);
+    EXPECT_EQ(first.countLines("client") - first.connections(), 1) << "the first connection was closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ControllerAddressTest,
+                         testing::Values(AddressChange{"IP", true}, AddressChange{"Port", false}),
+                         [](const testing::TestParamInfo<AddressChange>& info) { return info.param.name; });
+
+TEST(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPublishes) {
+    Simulator simulator;
+    ASSERT_TRUE(simulator.started);
+    kpURGController controller;
+    pointAt(controller, "127.0.0.1", simulator.port());
+    controller.start();
+    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+
+    for (int round = 0; round < 5; ++round) {
+        controller.update();
+        const std::vector<ofVec2f> copy = controller.frontPoints();
+        const ofVec2f* storage = controller.frontPoints().data();
+        const long before = simulator.scansSent();
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        EXPECT_GE(simulator.scansSent() - before, 3) << "the thread published meanwhile";
+        EXPECT_EQ(controller.frontPoints().data(), storage);
+        EXPECT_TRUE(controller.frontPoints() == copy) << "round " << round;
+    }
+}
+
+TEST(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWithinThePause) {
+    int freePort = 0;
+    {
+        Simulator probe;
+        ASSERT_TRUE(probe.started);
+        freePort = probe.port();
+        probe.stop();
+    }
+    ConsoleCapture console;
+    auto controller = std::make_unique<kpURGController>();
+    pointAt(*controller, "127.0.0.1", freePort);
+    controller->start();
+    ASSERT_TRUE(updateUntil(*controller, [&] { return !status(*controller).empty(); }, 2000));
+    EXPECT_EQ(status(*controller), "could not open ethernet port.");
+    EXPECT_TRUE(controller->frontPoints().empty());
+
+    const Clock::time_point start = Clock::now();
+    controller.reset();
+    EXPECT_LT(millisSince(start), 1500) << "one refused open attempt plus the 1 s pause";
+
+    const std::vector<std::string> lines = console.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "failed to open!!!could not open ethernet port.");
+    EXPECT_EQ(countOf(lines, "clear data"), countOf(lines, "failed to open!!!could not open ethernet port."));
+}
