@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SpoutSharedFrame.h"
+
+// The receiving side of a sender name: copies each new, consistent frame, and follows the sender when it is
+// created again under the same name (after a size change, or when its program restarts).
+class SpoutFrameReceiver {
+public:
+    enum class Status {
+        NewFrame,    // frame holds a frame newer than the last one received
+        NoNewFrame,  // the sender lives but has sent nothing new
+        NoSender,    // no live sender of that name right now (getError says why)
+    };
+
+    // The live senders of this machine.
+    static std::vector<SpoutSenderInfo> listSenders();
+
+    // The name to receive from; false (with the reason in getError) for an unsafe name. A sender need not
+    // exist yet: receive looks for it on every call until it does.
+    bool setSenderName(const std::string& name);
+    Status receive(SpoutFrame& frame);
+
+    const std::string& getSenderName() const { return senderName; }
+    const std::string& getError() const { return error; }
+
+private:
+    std::string senderName;
+    std::unique_ptr<SpoutSharedFrame> shared;
+    uint64_t lastNumber = 0;
+    std::string error;
+};

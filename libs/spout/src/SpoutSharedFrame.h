@@ -1,0 +1,119 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One shared image under a sender name: a POSIX shared-memory object "/spout-<name>" holding a header and
+// the pixels (8-bit BGRA, top row first). The sender writes each frame under a sequence lock; readers copy a
+// frame and keep it only when the sequence was even and unchanged around the copy. An object never changes
+// its size: a new size is a new object under the same name, and the old one is marked released, so readers
+// that still map it never read past its end.
+
+// DXGI's number for 8-bit B8G8R8A8 with unsigned normalised channels: the one format shared.
+constexpr uint32_t spoutFormatBGRA8 = 87;
+// The largest width or height accepted, which keeps every size computation far from overflow.
+constexpr uint32_t spoutMaxDimension = 16384;
+constexpr size_t spoutMaxNameLength = 64;
+
+// Letters, digits, space, '_', '-' and '.', 1 to 64 characters, starting with a letter or digit and not
+// ending with a space: never a path separator, never a hidden or relative name.
+bool isSafeSpoutSenderName(const std::string& name);
+
+struct SpoutFrame {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The sender's count of frames sent, from 1; 0 while no frame was sent.
+    uint64_t number = 0;
+    // CLOCK_MONOTONIC (shared by every process of the machine) when the frame was sent, in nanoseconds.
+    uint64_t timeNanos = 0;
+    // BGRA, top row first, 4 * width bytes per row.
+    std::vector<uint8_t> pixels;
+};
+
+// What the header of a live sender says.
+struct SpoutSenderInfo {
+    std::string name;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t format = 0;
+    pid_t pid = 0;
+    uint64_t frameNumber = 0;
+};
+
+class SpoutSharedFrame {
+public:
+    // The layout in shared memory, the same in every process.
+    struct Header {
+        uint32_t magic;
+        uint32_t version;
+        uint32_t width;
+        uint32_t height;
+        uint32_t format;
+        uint32_t stride;  // bytes from one row to the next
+        int32_t pid;      // the sender's process
+        std::atomic<uint32_t> state;
+        std::atomic<uint64_t> sequence;  // odd while a frame is being written
+        std::atomic<uint64_t> frameNumber;
+        std::atomic<uint64_t> frameTimeNanos;
+        uint64_t pixelOffset;  // from the start of the object
+    };
+    static constexpr uint32_t magic = 0x5053504b;  // "KPSP"
+    static constexpr uint32_t version = 1;
+    // Zero-filled while the object is being set up; released once its sender withdrew it.
+    enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
+
+    enum class ReadResult { NewFrame, NoNewFrame, Busy, Released };
+
+    ~SpoutSharedFrame();
+    SpoutSharedFrame(const SpoutSharedFrame&) = delete;
+    SpoutSharedFrame& operator=(const SpoutSharedFrame&) = delete;
+
+    // Makes the object of a new sender. Refused (null, with the reason in error) for an unsafe name, a size
+    // outside 1..16384, or a name that a live sender holds; the object of a dead or released sender is
+    // replaced.
+    static std::unique_ptr<SpoutSharedFrame> create(const std::string& name, uint32_t width, uint32_t height,
+                                                    std::string& error);
+    // Maps a live sender's object for reading; null with the reason in error when there is none or its header
+    // does not describe a valid image.
+    static std::unique_ptr<SpoutSharedFrame> open(const std::string& name, std::string& error);
+    // The live senders.
+    static std::vector<SpoutSenderInfo> list();
+
+    // Sender: publishes one frame of height rows of 4 * width bytes, rows sourceStride bytes apart, the
+    // first row the top one unless flipRows is set.
+    void write(const uint8_t* rows, size_t sourceStride, bool flipRows);
+    // Sender: marks the object released and removes its name, unless another sender has it by now.
+    void release();
+
+    // Reader: copies the newest frame when its number is above lastNumber. Busy when no consistent copy
+    // could be made within a few milliseconds; Released when the sender withdrew the object or ended.
+    ReadResult read(SpoutFrame& frame, uint64_t lastNumber) const;
+
+    const std::string& getName() const { return name; }
+    uint32_t getWidth() const { return width; }
+    uint32_t getHeight() const { return height; }
+    SpoutSenderInfo getInfo() const;
+
+private:
+    SpoutSharedFrame(std::string name, int fd, void* mapping, size_t mappingSize);
+    Header& header() const { return *static_cast<Header*>(mapping); }
+    uint8_t* pixels() const { return static_cast<uint8_t*>(mapping) + pixelOffset; }
+
+    std::string name;
+    int fd = -1;
+    void* mapping = nullptr;
+    size_t mappingSize = 0;
+    // Geometry as validated at open; never taken from the shared header again.
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t stride = 0;
+    size_t pixelOffset = 0;
+    pid_t pid = 0;
+    bool owner = false;
+};

@@ -1,0 +1,384 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "SpoutFrameReceiver.h"
+#include "SpoutSharedFrame.h"
+
+namespace {
+
+using Status = SpoutFrameReceiver::Status;
+
+// A frame whose every byte tells its row and the frame it belongs to, so a mix of two frames shows.
+std::vector<uint8_t> patternFrame(uint32_t width, uint32_t height, uint64_t number) {
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memset(pixels.data() + size_t(y) * width * 4, int((number * 3 + y) & 0xff), size_t(width) * 4);
+    }
+    return pixels;
+}
+
+bool matchesPattern(const SpoutFrame& frame) {
+    return frame.pixels == patternFrame(frame.width, frame.height, frame.number);
+}
+
+// Receives until a new frame comes or a second has passed.
+Status receiveWithin(SpoutFrameReceiver& receiver, SpoutFrame& frame) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    Status status = receiver.receive(frame);
+    while (status != Status::NewFrame && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        status = receiver.receive(frame);
+    }
+    return status;
+}
+
+std::unique_ptr<SpoutSharedFrame> createOrFail(const std::string& name, uint32_t width, uint32_t height) {
+    std::string error;
+    auto frame = SpoutSharedFrame::create(name, width, height, error);
+    EXPECT_NE(frame, nullptr) << error;
+    return frame;
+}
+
+}  // namespace
+
+TEST(SpoutSenderName, OnlySafeNamesAreAccepted) {
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"URG", true},           {"kp Orrisline-2.out_1", true}, {std::string(64, 'a'), true},
+        {"", false},             {std::string(65, 'a'), false},  {"../etc", false},
+        {"a/b", false},          {".hidden", false},             {" lead", false},
+        {"trail ", false},       {"-dash", false},               {"tab\there", false},
+        {"new\nline", false},    {"semi;colon", false},          {std::string("nul\0x", 5), false},
+        {"\xc3\xa9t\xc3\xa9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isSafeSpoutSenderName(c.name), c.safe) << '"' << c.name << '"';
+}
+
+TEST(SpoutSharedFrame, UnsafeNamesAndSizesAreRefusedWithTheReason) {
+    struct Case {
+        std::string name;
+        uint32_t width, height;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"../escape", 4, 4, "is not a safe sender name"},
+        {testSenderName("size"), 0, 4, "is outside 1 to 16384"},
+        {testSenderName("size"), 4, 0, "is outside 1 to 16384"},
+        {testSenderName("size"), 16385, 1, "is outside 1 to 16384"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(SpoutSharedFrame::create(c.name, c.width, c.height, error), nullptr) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    SpoutFrameReceiver receiver;
+    EXPECT_FALSE(receiver.setSenderName("a/b"));
+    EXPECT_NE(receiver.getError().find("not a safe sender name"), std::string::npos);
+}
+
+TEST(SpoutSharedFrame, AFrameArrivesInAnotherProcessTopRowFirstOrFlipped) {
+    const std::string name = testSenderName("rows");
+    auto sender = createOrFail(name, 3, 4);
+    ASSERT_TRUE(sender);
+    // Rows of 16 bytes with 4 bytes of padding after the 12 pixel bytes; byte = 16 * row + column.
+    std::vector<uint8_t> rows(16 * 4);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i);
+    for (bool flip : {false, true}) {
+        sender->write(rows.data(), 16, flip);
+        const int result = runInChild([&] {
+            SpoutFrameReceiver receiver;
+            SpoutFrame frame;
+            if (!receiver.setSenderName(name) || receiveWithin(receiver, frame) != Status::NewFrame) return 1;
+            if (frame.width != 3 || frame.height != 4 || frame.pixels.size() != 48) return 2;
+            for (uint32_t y = 0; y < 4; ++y) {
+                const uint32_t source = flip ? 3 - y : y;
+                for (uint32_t x = 0; x < 12; ++x) {
+                    if (frame.pixels[y * 12 + x] != uint8_t(16 * source + x)) return 3;
+                }
+            }
+            return frame.number == (flip ? 2u : 1u) ? 0 : 4;
+        });
+        EXPECT_EQ(result, 0) << (flip ? "flipped" : "top row first")
+                             << ": 1 no frame, 2 wrong size, 3 wrong bytes, 4 wrong frame number";
+    }
+}
+
+TEST(SpoutSharedFrame, ANameHeldByALiveSenderIsRefusedHereAndElsewhere) {
+    const std::string name = testSenderName("taken");
+    auto sender = createOrFail(name, 8, 8);
+    ASSERT_TRUE(sender);
+    std::string error;
+    EXPECT_EQ(SpoutSharedFrame::create(name, 8, 8, error), nullptr);
+    EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + std::to_string(getpid()));
+    const int result = runInChild([&] {
+        std::string childError;
+        return SpoutSharedFrame::create(name, 4, 4, childError) == nullptr ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0) << "another process took a live sender's name";
+    sender->write(patternFrame(8, 8, 1).data(), 32, false);
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    EXPECT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << "the refused attempts left the sender alone";
+    EXPECT_TRUE(matchesPattern(frame));
+}
+
+TEST(SpoutSharedFrame, AForkedCopyOfTheSendersProcessDoesNotWithdrawIt) {
+    const std::string name = testSenderName("forked");
+    auto sender = createOrFail(name, 4, 4);
+    ASSERT_TRUE(sender);
+    ASSERT_EQ(runInChild([&] {
+                  sender.reset();  // what a child that ends normally does with everything it inherited
+                  return 0;
+              }),
+              0);
+    sender->write(patternFrame(4, 4, 1).data(), 16, false);
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    EXPECT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << receiver.getError();
+}
+
+TEST(SpoutSharedFrame, ADeadSendersNameIsFreeAndItIsNoLongerListed) {
+    const std::string name = testSenderName("dead");
+    const int result = runInChild([&] {
+        std::string error;
+        auto sender = SpoutSharedFrame::create(name, 4, 4, error);
+        if (!sender) return 1;
+        sender->write(patternFrame(4, 4, 1).data(), 16, false);
+        _exit(0);  // ends without withdrawing the name, as a crash would
+    });
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(access(("/dev/shm/spout-" + name).c_str(), F_OK), 0) << "the dead sender's object is left";
+
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    EXPECT_EQ(receiver.receive(frame), Status::NoSender);
+    EXPECT_NE(receiver.getError().find("ended (process"), std::string::npos) << receiver.getError();
+    for (const SpoutSenderInfo& info : SpoutFrameReceiver::listSenders()) EXPECT_NE(info.name, name);
+
+    auto sender = createOrFail(name, 6, 2);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(6, 2, 1).data(), 24, false);
+    ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame);
+    EXPECT_EQ(frame.width, 6u);
+    EXPECT_TRUE(matchesPattern(frame));
+}
+
+TEST(SpoutSharedFrame, ASizeChangeIsANewObjectThatReadersFollow) {
+    const std::string name = testSenderName("resize");
+    auto sender = createOrFail(name, 64, 32);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(64, 32, 1).data(), 256, false);
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame);
+    EXPECT_EQ(receiver.receive(frame), Status::NoNewFrame) << "a frame is received once";
+
+    // The way the application changes the size: withdraw, then create anew under the same name.
+    sender.reset();
+    EXPECT_EQ(access(("/dev/shm/spout-" + name).c_str(), F_OK), -1) << "released: the name is gone";
+    EXPECT_EQ(receiver.receive(frame), Status::NoSender);
+    EXPECT_EQ(frame.width, 64u) << "the frame received last stays as it was";
+    sender = createOrFail(name, 16, 128);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(16, 128, 1).data(), 64, false);
+    ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame);
+    EXPECT_EQ(frame.width, 16u);
+    EXPECT_EQ(frame.height, 128u);
+    EXPECT_EQ(frame.number, 1u);
+    EXPECT_TRUE(matchesPattern(frame));
+}
+
+TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
+    const std::string name = testSenderName("stress");
+    constexpr uint32_t width = 512, height = 128;
+    constexpr uint64_t frames = 400;
+    auto sender = createOrFail(name, width, height);
+    ASSERT_TRUE(sender);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (uint64_t n = 1; n <= 4; ++n) pictures.push_back(patternFrame(width, height, n));
+
+    int ready[2], report[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(report), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct {
+            uint64_t received = 0, torn = 0, outOfOrder = 0;
+        } counts;
+        SpoutFrameReceiver receiver;
+        receiver.setSenderName(name);
+        SpoutFrame frame;
+        uint64_t last = 0;
+        const char go = 1;
+        if (::write(ready[1], &go, 1) != 1) _exit(1);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (last < frames && std::chrono::steady_clock::now() < giveUp) {
+            if (receiver.receive(frame) != Status::NewFrame) continue;
+            ++counts.received;
+            // Start the next copy at a varying point of the sender's write cycle.
+            std::this_thread::sleep_for(std::chrono::microseconds((counts.received * 7919) % 60));
+            // The pattern repeats every four frames; frame n was written from picture (n - 1) % 4.
+            if (frame.pixels != pictures[(frame.number - 1) % 4]) ++counts.torn;
+            if (frame.number <= last) ++counts.outOfOrder;
+            last = frame.number;
+        }
+        _exit(::write(report[1], &counts, sizeof counts) == sizeof counts ? 0 : 1);
+    }
+    char go = 0;
+    ASSERT_EQ(::read(ready[0], &go, 1), 1);
+    for (uint64_t n = 1; n <= frames; ++n) {
+        sender->write(pictures[(n - 1) % 4].data(), width * 4, false);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    struct {
+        uint64_t received = 0, torn = 0, outOfOrder = 0;
+    } counts;
+    ASSERT_EQ(::read(report[0], &counts, sizeof counts), ssize_t(sizeof counts));
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], report[0], report[1]}) close(fd);
+    EXPECT_EQ(counts.torn, 0u) << "of " << counts.received << " frames received";
+    EXPECT_EQ(counts.outOfOrder, 0u);
+    EXPECT_GT(counts.received, 20u) << "the reader hardly got a frame: the stress proves little";
+}
+
+TEST(SpoutSharedFrame, AHeaderThatDoesNotFitItsObjectIsRefusedAndReplaced) {
+    const std::string name = testSenderName("forged");
+    const std::string object = "/spout-" + name;
+    // A header claiming 1000 rows in an object of one page: a reader trusting it would read past the end.
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 4096), 0);
+    void* mapping = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto* header = new (mapping) SpoutSharedFrame::Header{};
+    header->magic = SpoutSharedFrame::magic;
+    header->version = SpoutSharedFrame::version;
+    header->width = 1000;
+    header->height = 1000;
+    header->format = spoutFormatBGRA8;
+    header->stride = 4000;
+    header->pid = getpid();
+    header->pixelOffset = 64;
+    header->state.store(SpoutSharedFrame::Live);
+
+    std::string error;
+    EXPECT_EQ(SpoutSharedFrame::open(name, error), nullptr);
+    EXPECT_NE(error.find("has no valid image header"), std::string::npos) << error;
+
+    header->magic = 0;  // no longer one of ours: a creator may replace it
+    auto sender = createOrFail(name, 2, 2);
+    EXPECT_TRUE(sender);
+    munmap(mapping, 4096);
+    close(fd);
+}
+
+TEST(SpoutReceiveProgram, ListsLiveSendersWithTheirSizes) {
+    const std::string first = testSenderName("list-a"), second = testSenderName("list-b");
+    auto a = createOrFail(first, 960, 240);
+    auto b = createOrFail(second, 8, 6);
+    ASSERT_TRUE(a && b);
+    a->write(patternFrame(960, 240, 1).data(), 960 * 4, false);
+    b.reset();
+    const ProgramResult result = runSpoutReceive({"list"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find(first + ": 960x240 BGRA, process " + std::to_string(getpid()) + ", frame 1\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find(second), std::string::npos) << "a released sender is not listed";
+}
+
+TEST(SpoutReceiveProgram, StreamsRawFramesAndRefusesBadArguments) {
+    const std::string name = testSenderName("raw");
+    auto sender = createOrFail(name, 4, 2);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(4, 2, 1).data(), 16, false);
+    ProgramResult result = runSpoutReceive({"raw", name, "--frames", "1", "--timeout", "5"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, std::string(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"raw", testSenderName("nobody"), "--frames", "1", "--timeout", "0.1"}, 1},
+        {{"raw", "../x"}, 1},
+        {{"png"}, 2},
+        {{"raw", name, "--frames"}, 2},
+        {{"raw", name, "--frames", "-1"}, 2},
+        {{"rate", name, "--speed", "2"}, 2},
+        {{"copy", name}, 2},
+    };
+    for (const Case& c : cases) {
+        result = runSpoutReceive(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << (c.arguments.size() > 1 ? c.arguments[1] : "");
+        EXPECT_EQ(result.output, "");
+    }
+}
+
+TEST(SpoutReceiveProgram, ARawStreamEndsWhenTheSenderChangesItsSize) {
+    const std::string name = testSenderName("raw-resize");
+    auto sender = createOrFail(name, 4, 2);
+    ASSERT_TRUE(sender);
+    FILE* stream = popen(spoutReceiveCommand({"raw", name, "--frames", "3", "--timeout", "5"}).c_str(), "r");
+    ASSERT_NE(stream, nullptr);
+    sender->write(patternFrame(4, 2, 1).data(), 16, false);
+    std::string first(32, '\0');
+    ASSERT_EQ(std::fread(&first[0], 1, first.size(), stream), first.size()) << "the first frame is streamed";
+    sender.reset();
+    sender = createOrFail(name, 8, 2);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(8, 2, 1).data(), 32, false);
+    char rest[64];
+    EXPECT_EQ(std::fread(rest, 1, sizeof rest, stream), 0u) << "no frame of the new size goes into the stream";
+    const int status = pclose(stream);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+TEST(SpoutReceiveProgram, PrintsTheSendersFrameRate) {
+    const std::string name = testSenderName("rate");
+    auto sender = createOrFail(name, 4, 2);
+    ASSERT_TRUE(sender);
+    const std::vector<uint8_t> picture = patternFrame(4, 2, 1);
+    std::atomic<bool> sending{true};
+    // About 200 frames a second.
+    std::thread pacer([&] {
+        while (sending) {
+            sender->write(picture.data(), 16, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const ProgramResult result = runSpoutReceive({"rate", name, "--seconds", "1.5"});
+    sending = false;
+    pacer.join();
+    EXPECT_EQ(result.status, 0);
+    const std::string prefix = name + ": ";
+    ASSERT_EQ(result.output.compare(0, prefix.size(), prefix), 0) << result.output;
+    const double rate = std::stod(result.output.substr(prefix.size()));
+    EXPECT_GT(rate, 20.0) << result.output;
+    EXPECT_LT(rate, 400.0) << result.output;
+    EXPECT_NE(result.output.find(" fps, 4x2\n"), std::string::npos) << result.output;
+}

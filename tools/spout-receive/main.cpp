@@ -1,0 +1,197 @@
+// spout-receive: the receiving end of a shared image, for people and for other programs.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "PngWriter.h"
+#include "SpoutFrameReceiver.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const usage =
+    "usage: spout-receive list\n"
+    "       spout-receive png NAME FILE [--timeout SECONDS]   save the newest frame (waits 5 s by default)\n"
+    "       spout-receive raw NAME [--frames N] [--timeout SECONDS]\n"
+    "                                  stream BGRA frames to standard output, top row first; stops after N\n"
+    "                                  frames, or when no frame came for SECONDS (default: never)\n"
+    "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second\n";
+
+// A frame is polled for this often: well below a frame period.
+constexpr auto pollInterval = std::chrono::milliseconds(1);
+
+struct Options {
+    double timeoutSeconds = -1;  // -1: the command's default
+    long frames = 0;             // 0: no limit
+    double seconds = 0;          // 0: no limit
+};
+
+bool parseNumber(const char* text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= 0;
+}
+
+// Parses the options after the positional arguments; prints the problem and returns false when one is wrong.
+bool parseOptions(int argc, char** argv, int first, Options& options) {
+    for (int i = first; i < argc; ++i) {
+        const std::string option = argv[i];
+        double value = 0;
+        if (i + 1 >= argc || !parseNumber(argv[i + 1], value)) {
+            std::fprintf(stderr, "spout-receive: %s needs a number that is not negative\n", option.c_str());
+            return false;
+        }
+        ++i;
+        if (option == "--timeout") {
+            options.timeoutSeconds = value;
+        } else if (option == "--frames") {
+            options.frames = long(value);
+        } else if (option == "--seconds") {
+            options.seconds = value;
+        } else {
+            std::fprintf(stderr, "spout-receive: unknown option %s\n", option.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool openReceiver(SpoutFrameReceiver& receiver, const std::string& name) {
+    if (receiver.setSenderName(name)) return true;
+    std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
+    return false;
+}
+
+int listSenders() {
+    for (const SpoutSenderInfo& sender : SpoutFrameReceiver::listSenders()) {
+        std::printf("%s: %ux%u BGRA, process %d, frame %llu\n", sender.name.c_str(), sender.width, sender.height,
+                    int(sender.pid), static_cast<unsigned long long>(sender.frameNumber));
+    }
+    return 0;
+}
+
+// Waits up to timeout seconds (forever when negative) for a frame newer than the last one received.
+bool waitForFrame(SpoutFrameReceiver& receiver, SpoutFrame& frame, double timeout) {
+    const Clock::time_point start = Clock::now();
+    while (receiver.receive(frame) != SpoutFrameReceiver::Status::NewFrame) {
+        if (timeout >= 0 && secondsSince(start) >= timeout) return false;
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return true;
+}
+
+void reportNoFrame(const SpoutFrameReceiver& receiver, double timeout) {
+    const std::string reason = receiver.getError().empty() ? "the sender sent nothing" : receiver.getError();
+    std::fprintf(stderr, "spout-receive: no frame from \"%s\" within %g s: %s\n", receiver.getSenderName().c_str(),
+                 timeout, reason.c_str());
+}
+
+int savePng(const std::string& name, const std::string& path, const Options& options) {
+    SpoutFrameReceiver receiver;
+    if (!openReceiver(receiver, name)) return 1;
+    const double timeout = options.timeoutSeconds < 0 ? 5.0 : options.timeoutSeconds;
+    SpoutFrame frame;
+    if (!waitForFrame(receiver, frame, timeout)) {
+        reportNoFrame(receiver, timeout);
+        return 1;
+    }
+    std::string error;
+    if (!writePng(frame, path, error)) {
+        std::fprintf(stderr, "spout-receive: %s\n", error.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "spout-receive: frame %llu of \"%s\" (%ux%u) saved to %s\n",
+                 static_cast<unsigned long long>(frame.number), name.c_str(), frame.width, frame.height, path.c_str());
+    return 0;
+}
+
+int streamRaw(const std::string& name, const Options& options) {
+    SpoutFrameReceiver receiver;
+    if (!openReceiver(receiver, name)) return 1;
+    // A reader that went away ends the stream as a write error, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    SpoutFrame frame;
+    uint32_t width = 0, height = 0;
+    for (long sent = 0; options.frames == 0 || sent < options.frames; ++sent) {
+        if (!waitForFrame(receiver, frame, options.timeoutSeconds)) {
+            reportNoFrame(receiver, options.timeoutSeconds);
+            return 1;
+        }
+        if (sent == 0) {
+            width = frame.width;
+            height = frame.height;
+            std::fprintf(stderr, "spout-receive: streaming \"%s\" as raw bgra %ux%u (ffmpeg: -f rawvideo "
+                                 "-pixel_format bgra -video_size %ux%u -i -)\n",
+                         name.c_str(), width, height, width, height);
+        } else if (frame.width != width || frame.height != height) {
+            std::fprintf(stderr, "spout-receive: \"%s\" changed its size from %ux%u to %ux%u; a raw stream keeps "
+                                 "one size, so it ends here\n",
+                         name.c_str(), width, height, frame.width, frame.height);
+            return 1;
+        }
+        if (std::fwrite(frame.pixels.data(), 1, frame.pixels.size(), stdout) != frame.pixels.size() ||
+            std::fflush(stdout) != 0) {
+            if (errno == EPIPE) return 0;
+            std::fprintf(stderr, "spout-receive: writing to standard output failed: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int printRate(const std::string& name, const Options& options) {
+    SpoutFrameReceiver receiver;
+    if (!openReceiver(receiver, name)) return 1;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point windowStart = start;
+    uint64_t firstNumber = 0, lastNumber = 0;
+    SpoutFrame frame;
+    while (options.seconds == 0 || secondsSince(start) < options.seconds) {
+        const SpoutFrameReceiver::Status status = receiver.receive(frame);
+        if (status == SpoutFrameReceiver::Status::NewFrame) {
+            // A new object under the same name counts from 1 again.
+            if (firstNumber == 0 || frame.number < lastNumber) firstNumber = frame.number;
+            lastNumber = frame.number;
+        }
+        const double elapsed = secondsSince(windowStart);
+        if (elapsed >= 1.0) {
+            if (status == SpoutFrameReceiver::Status::NoSender) {
+                std::printf("%s: no sender (%s)\n", name.c_str(), receiver.getError().c_str());
+            } else {
+                // Counted with the sender's frame numbers, so frames this receiver did not copy count too.
+                const double rate = firstNumber == 0 ? 0.0 : double(lastNumber - firstNumber) / elapsed;
+                std::printf("%s: %.1f fps, %ux%u\n", name.c_str(), rate, frame.width, frame.height);
+            }
+            std::fflush(stdout);
+            windowStart = Clock::now();
+            firstNumber = lastNumber;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    Options options;
+    if (command == "list" && argc == 2) return listSenders();
+    if (command == "png" && argc >= 4 && parseOptions(argc, argv, 4, options)) {
+        return savePng(argv[2], argv[3], options);
+    }
+    if (command == "raw" && argc >= 3 && parseOptions(argc, argv, 3, options)) return streamRaw(argv[2], options);
+    if (command == "rate" && argc >= 3 && parseOptions(argc, argv, 3, options)) return printRate(argv[2], options);
+    std::fputs(usage, stderr);
+    return 2;
+}
