@@ -1,6 +1,5 @@
 #include "ofxKPDropDownLabel.h"
 
-#include "ofGraphics.h"
 
 ofxKPDropDownLabel::ofxKPDropDownLabel() = default;
 
@@ -15,11 +14,12 @@ ofxKPDropDownLabel* ofxKPDropDownLabel::setup(std::string option, float width, f
 }
 
 ofxKPDropDownLabel* ofxKPDropDownLabel::setup(ofParameter<std::string> value, float width, float height) {
+    // Off the parameter it referred to before, which may outlive this row.
+    parameter.removeListener(this, &ofxKPDropDownLabel::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
     parameter.makeReferenceTo(value);
     b.width = width;
     b.height = height;
     setNeedsRedraw();
-    parameter.removeListener(this, &ofxKPDropDownLabel::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
     parameter.addListener(this, &ofxKPDropDownLabel::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
     return this;
 }
@@ -55,17 +55,8 @@ void ofxKPDropDownLabel::generateDraw() {
 }
 
 void ofxKPDropDownLabel::render() {
-    const ofStyle style = ofGetStyle();
     backgroundPath.draw();
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(textColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
-    }
+    // The GUI-wide text colour, not the row's own copy.
+    const TextStyleScope textStyle(textColor);
+    drawTextMesh(textMesh);
 }

@@ -51,16 +51,7 @@ ofxKPGuiGroup::~ofxKPGuiGroup() = default;
 
 ofxKPGuiGroup* ofxKPGuiGroup::buildFromGroup(const ofParameterGroup& group, std::string fileName, float x,
                                              float y) {
-    b.x = x;
-    b.y = y;
-    header = defaultHeight;
-    spacing = 1;
-    spacingNextElement = 3;
-    b.width = parent ? parent->getWidth() : defaultWidth;
-
-    clear();
-    filename = fileName;
-    bGuiActive = false;
+    setupEmpty(fileName, x, y);
 
     // Typed access to the members shares their values, so the copy of the group is as good as the group.
     ofParameterGroup members = group;

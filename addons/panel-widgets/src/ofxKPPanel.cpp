@@ -1,6 +1,5 @@
 #include "ofxKPPanel.h"
 
-#include "ofGraphics.h"
 #include "ofTexture.h"
 #include "ofxGuiUtils.h"
 
@@ -39,16 +38,7 @@ ofxKPPanel* ofxKPPanel::buildFromGroup(const ofParameterGroup& group, std::strin
 }
 
 void ofxKPPanel::generateDraw() {
-    border.clear();
-    border.setStrokeColor(thisBorderColor);
-    border.setStrokeWidth(1);
-    border.setFilled(false);
-    border.rectangle(b.x, b.y, b.width + 1, b.height - spacingNextElement);
-
-    headerBg.clear();
-    headerBg.setFillColor(ofColor(thisHeaderBackgroundColor, 180));
-    headerBg.setFilled(true);
-    headerBg.rectangle(b.x, b.y + 1, b.width, header);
+    generateFrame(ofColor(thisHeaderBackgroundColor, 180));
 
     const float iconHeight = header * 0.5f;
     const float iconWidth = loadIcon.getWidth() / loadIcon.getHeight() * iconHeight;
@@ -64,14 +54,9 @@ void ofxKPPanel::render() {
     border.draw();
     headerBg.draw();
 
-    const ofStyle style = ofGetStyle();
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(thisTextColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
+    // The icons and children draw in the header text's colour and blending too.
+    const TextStyleScope textStyle(thisTextColor);
+    drawTextMesh(textMesh);
 
     if (showIcons) {
         const bool edgeHack = ofIsTextureEdgeHackEnabled();
@@ -85,11 +70,6 @@ void ofxKPPanel::render() {
 
     for (ofxBaseGui* element : collection) {
         element->draw();
-    }
-
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
     }
 }
 

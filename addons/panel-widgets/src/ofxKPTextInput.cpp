@@ -170,30 +170,21 @@ void ofxKPTextInput::generateDraw() {
 }
 
 void ofxKPTextInput::render() {
-    const ofStyle style = ofGetStyle();
     backgroundPath.draw();
     if (parameter.isSerializable()) {
         valueBoxPath.draw();
     }
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(textColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
+    // The GUI-wide text colour, not the field's own copy; the caret is drawn in it too.
+    const TextStyleScope textStyle(textColor);
+    drawTextMesh(textMesh);
 
     if (editing && ofGetElapsedTimeMillis() % 500 > 250) {
         const std::size_t n = getPrefix().size() + caret;
+        const bool filled = ofGetFill();
         ofFill();
         ofDrawRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2);
-        if (!style.bFill) {
+        if (!filled) {
             ofNoFill();
         }
-    }
-
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
     }
 }

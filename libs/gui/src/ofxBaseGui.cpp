@@ -1,6 +1,7 @@
 #include "ofxBaseGui.h"
 
 #include "ofBitmapFont.h"
+#include "ofGraphics.h"
 
 const ofColor ofxBaseGui::headerBackgroundColor(64, 64, 64, 255);
 const ofColor ofxBaseGui::backgroundColor(0, 0, 0, 255);
@@ -130,3 +131,23 @@ float ofxBaseGui::getTextWidth(const std::string& text) { return ofBitmapStringG
 void ofxBaseGui::bindFontTexture() { ofBitmapStringGetTextureRef().bind(); }
 
 void ofxBaseGui::unbindFontTexture() { ofBitmapStringGetTextureRef().unbind(); }
+
+void ofxBaseGui::drawTextMesh(const ofVboMesh& mesh) {
+    bindFontTexture();
+    mesh.draw();
+    unbindFontTexture();
+}
+
+ofxBaseGui::TextStyleScope::TextStyleScope(const ofColor& textColor) : found(ofGetStyle()) {
+    if (found.blendingMode != OF_BLENDMODE_ALPHA) {
+        ofEnableAlphaBlending();
+    }
+    ofSetColor(textColor);
+}
+
+ofxBaseGui::TextStyleScope::~TextStyleScope() {
+    ofSetColor(found.color);
+    if (found.blendingMode != OF_BLENDMODE_ALPHA) {
+        ofEnableBlendMode(found.blendingMode);
+    }
+}

@@ -4,6 +4,7 @@
 #include "ofEvents.h"
 #include "ofParameter.h"
 #include "ofRectangle.h"
+#include "ofStyle.h"
 #include "ofVboMesh.h"
 #include "ofXml.h"
 
@@ -91,6 +92,22 @@ protected:
     static float getTextWidth(const std::string& text);
     static void bindFontTexture();
     static void unbindFontTexture();
+    // Draws a mesh of getTextMesh with the font texture bound, in the current colour (see TextStyleScope).
+    static void drawTextMesh(const ofVboMesh& mesh);
+
+    // While it lives: alpha blending on (unless it already is) and the drawing colour set for text. At its
+    // end the colour and blend mode it found are put back, so what is drawn after the text within the
+    // scope (children, icons, the caret) shares the text's state.
+    class TextStyleScope {
+    public:
+        explicit TextStyleScope(const ofColor& textColor);
+        ~TextStyleScope();
+        TextStyleScope(const TextStyleScope&) = delete;
+        TextStyleScope& operator=(const TextStyleScope&) = delete;
+
+    private:
+        ofStyle found;
+    };
 
     ofRectangle b;
     ofColor thisHeaderBackgroundColor;

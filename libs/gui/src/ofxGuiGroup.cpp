@@ -1,6 +1,5 @@
 #include "ofxGuiGroup.h"
 
-#include "ofGraphics.h"
 #include "ofxColorSlider.h"
 #include "ofxToggle.h"
 #include "ofxVecSlider.h"
@@ -10,6 +9,14 @@ ofxGuiGroup::ofxGuiGroup() = default;
 ofxGuiGroup::~ofxGuiGroup() = default;
 
 ofxGuiGroup* ofxGuiGroup::setup(const std::string& collectionName, const std::string& fileName, float x, float y) {
+    setupEmpty(fileName, x, y);
+    parameters.setName(collectionName);
+    registerMouseEvents();
+    generateDraw();
+    return this;
+}
+
+void ofxGuiGroup::setupEmpty(const std::string& fileName, float x, float y) {
     b.x = x;
     b.y = y;
     header = defaultHeight;
@@ -17,12 +24,8 @@ ofxGuiGroup* ofxGuiGroup::setup(const std::string& collectionName, const std::st
     spacingNextElement = 3;
     b.width = parent ? parent->getWidth() : defaultWidth;
     clear();
-    parameters.setName(collectionName);
     filename = fileName;
     bGuiActive = false;
-    registerMouseEvents();
-    generateDraw();
-    return this;
 }
 
 void ofxGuiGroup::add(ofxBaseGui* element) {
@@ -151,13 +154,17 @@ void ofxGuiGroup::sizeChangedCB() {
     setNeedsRedraw();
 }
 
-bool ofxGuiGroup::mouseMoved(ofMouseEventArgs& args) {
+bool ofxGuiGroup::offerToChildren(bool (ofxBaseGui::*handler)(ofMouseEventArgs&), ofMouseEventArgs& args) {
     for (ofxBaseGui* element : collection) {
-        if (element->mouseMoved(args)) {
+        if ((element->*handler)(args)) {
             return true;
         }
     }
-    return isGuiDrawing() && b.inside(args.x, args.y);
+    return false;
+}
+
+bool ofxGuiGroup::mouseMoved(ofMouseEventArgs& args) {
+    return offerToChildren(&ofxBaseGui::mouseMoved, args) || (isGuiDrawing() && b.inside(args.x, args.y));
 }
 
 // A press inside the drawn group is consumed even where no control takes it (the header, the gaps), so
@@ -166,12 +173,8 @@ bool ofxGuiGroup::mousePressed(ofMouseEventArgs& args) {
     if (setValue(args.x, args.y, true)) {
         return true;
     }
-    if (bGuiActive) {
-        for (ofxBaseGui* element : collection) {
-            if (element->mousePressed(args)) {
-                return true;
-            }
-        }
+    if (bGuiActive && offerToChildren(&ofxBaseGui::mousePressed, args)) {
+        return true;
     }
     return isGuiDrawing() && b.inside(args.x, args.y);
 }
@@ -180,12 +183,8 @@ bool ofxGuiGroup::mouseDragged(ofMouseEventArgs& args) {
     if (setValue(args.x, args.y, false)) {
         return true;
     }
-    if (bGuiActive) {
-        for (ofxBaseGui* element : collection) {
-            if (element->mouseDragged(args)) {
-                return true;
-            }
-        }
+    if (bGuiActive && offerToChildren(&ofxBaseGui::mouseDragged, args)) {
+        return true;
     }
     // The drags of a press the group took belong to it.
     return bGuiActive;
@@ -193,21 +192,11 @@ bool ofxGuiGroup::mouseDragged(ofMouseEventArgs& args) {
 
 bool ofxGuiGroup::mouseReleased(ofMouseEventArgs& args) {
     bGuiActive = false;
-    for (ofxBaseGui* element : collection) {
-        if (element->mouseReleased(args)) {
-            return true;
-        }
-    }
-    return isGuiDrawing() && b.inside(args.x, args.y);
+    return offerToChildren(&ofxBaseGui::mouseReleased, args) || (isGuiDrawing() && b.inside(args.x, args.y));
 }
 
 bool ofxGuiGroup::mouseScrolled(ofMouseEventArgs& args) {
-    for (ofxBaseGui* element : collection) {
-        if (element->mouseScrolled(args)) {
-            return true;
-        }
-    }
-    return isGuiDrawing() && b.inside(args.x, args.y);
+    return offerToChildren(&ofxBaseGui::mouseScrolled, args) || (isGuiDrawing() && b.inside(args.x, args.y));
 }
 
 bool ofxGuiGroup::setValue(float mx, float my, bool check) {
@@ -230,7 +219,7 @@ bool ofxGuiGroup::setValue(float mx, float my, bool check) {
     return false;
 }
 
-void ofxGuiGroup::generateDraw() {
+void ofxGuiGroup::generateFrame(const ofColor& headerColor) {
     border.clear();
     border.setStrokeColor(thisBorderColor);
     border.setStrokeWidth(1);
@@ -238,9 +227,13 @@ void ofxGuiGroup::generateDraw() {
     border.rectangle(b.x, b.y, b.width + 1, b.height - spacingNextElement);
 
     headerBg.clear();
-    headerBg.setFillColor(thisHeaderBackgroundColor);
+    headerBg.setFillColor(headerColor);
     headerBg.setFilled(true);
     headerBg.rectangle(b.x, b.y + 1, b.width, header);
+}
+
+void ofxGuiGroup::generateDraw() {
+    generateFrame(thisHeaderBackgroundColor);
 
     const float baseline = b.y + header * 0.5f + 4;
     textMesh = getTextMesh(getName(), b.x + textPadding, baseline);
@@ -253,23 +246,13 @@ void ofxGuiGroup::render() {
     border.draw();
     headerBg.draw();
 
-    const ofStyle style = ofGetStyle();
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(thisTextColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
+    // The children draw in the header text's colour and blending too.
+    const TextStyleScope textStyle(thisTextColor);
+    drawTextMesh(textMesh);
 
     if (!minimized) {
         for (ofxBaseGui* element : collection) {
             element->draw();
         }
-    }
-
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
     }
 }

@@ -67,6 +67,15 @@ protected:
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
+    // The group at (x, y) emptied, with the default header and spacings, its parent's width (else the
+    // default width), the file name and no press in progress; it is neither named nor listening yet.
+    void setupEmpty(const std::string& fileName, float x, float y);
+    // The border around the group and the filled header background.
+    void generateFrame(const ofColor& headerColor);
+
+    // Hands the event to the children in list order until one takes it; whether one did.
+    bool offerToChildren(bool (ofxBaseGui::*handler)(ofMouseEventArgs&), ofMouseEventArgs& args);
+
     // Height of a collapsed group: the header and its spacings, plus one pixel of border.
     float getMinimizedHeight() const;
 

@@ -1,6 +1,5 @@
 #include "ofxSlider.h"
 
-#include "ofGraphics.h"
 #include "ofUtils.h"
 
 #include <algorithm>
@@ -112,20 +111,10 @@ void ofxSlider<Type>::generateDraw() {
 
 template <typename Type>
 void ofxSlider<Type>::render() {
-    const ofStyle style = ofGetStyle();
     bg.draw();
     bar.draw();
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(thisTextColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
-    }
+    const TextStyleScope textStyle(thisTextColor);
+    drawTextMesh(textMesh);
 }
 
 template <typename Type>

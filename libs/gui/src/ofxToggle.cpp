@@ -1,6 +1,5 @@
 #include "ofxToggle.h"
 
-#include "ofGraphics.h"
 
 ofxToggle::ofxToggle(ofParameter<bool> parameter, float width, float height) { setup(parameter, width, height); }
 
@@ -68,20 +67,10 @@ void ofxToggle::generateDraw() {
 }
 
 void ofxToggle::render() {
-    const ofStyle style = ofGetStyle();
     bg.draw();
     fg.draw();
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(thisTextColor);
-    bindFontTexture();
-    textMesh.draw();
-    unbindFontTexture();
-    ofSetColor(style.color);
-    if (style.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(style.blendingMode);
-    }
+    const TextStyleScope textStyle(thisTextColor);
+    drawTextMesh(textMesh);
 }
 
 void ofxToggle::valueChanged(bool&) { setNeedsRedraw(); }
