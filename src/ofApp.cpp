@@ -1,0 +1,82 @@
+#include "ofApp.h"
+
+#include "BlobViewerUI.h"
+#include "ofxURGApp.h"
+
+#include "ofAppRunner.h"
+#include "ofUtils.h"
+
+#include <string>
+
+namespace {
+
+const char* const panelFile = "settings.xml";
+// The DXGI number of 8-bit BGRA, the format receivers get.
+const unsigned long sharedFormat = 87;
+
+} // namespace
+
+ofApp::ofApp(std::vector<std::shared_ptr<ofxURGApp>> apps) : apps(std::move(apps)) {}
+
+ofApp::~ofApp() = default;
+
+void ofApp::setup() {
+    sender = SpoutLib::Sender::create("URG");
+
+    fboSize.setName("Fbo Size");
+    fboSize.set(ofVec2f(960, 240));
+    fboSize.setMin(ofVec2f(0, 0));
+    fboSize.setMax(ofVec2f(1000, 1000));
+    parameters.add(fboSize);
+
+    fboSize.removeListener(this, &ofApp::allocateCombinedImage, 200);
+    fboSize.addListener(this, &ofApp::allocateCombinedImage, 200);
+
+    positions.resize(apps.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        positions[i].setName("urg_" + ofToString(i) + " pos");
+        positions[i].set(ofVec2f(0, 0));
+        positions[i].setMin(ofVec2f(0, 0));
+        positions[i].setMax(ofVec2f(1000, 1000));
+        parameters.add(positions[i]);
+    }
+
+    panel.buildFromGroup(parameters, panelFile, 10, 10);
+    panel.setName("kpOrrisline");
+    panel.loadFromFile(panelFile);
+
+    // A stored "Fbo Size" has allocated the image through the listener already.
+    if (!combinedImage.isAllocated()) {
+        ofVec2f size = fboSize;
+        allocateCombinedImage(size);
+    }
+}
+
+void ofApp::update() {
+    ofSetWindowTitle(ofVAArgsToString("kpOrrisline: %s", ofToString(ofGetFrameRate(), 1).c_str()));
+
+    // Not cleared: what earlier frames drew stays where no scanner image covers it now.
+    combinedImage.begin(true);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const ofVec2f& position = positions[i].get();
+        apps[i]->blobViewerUI->getTexture().draw(position.x, position.y);
+    }
+    combinedImage.end();
+
+    sender->send(combinedImage.getTexture(), false, sharedFormat);
+}
+
+void ofApp::draw() {
+    combinedImage.draw(0, 0);
+    panel.draw();
+}
+
+void ofApp::allocateCombinedImage(ofVec2f&) {
+    ofFbo::Settings settings;
+    settings.width = int(fboSize->x);
+    settings.height = int(fboSize->y);
+    settings.colorFormats = {GL_RGB};
+    settings.useDepth = false;
+    settings.useStencil = false;
+    combinedImage.allocate(settings);
+}

@@ -1,0 +1,122 @@
+#include "BlobViewerUI.h"
+
+#include "kpglstate.h"
+#include "kpscope.h"
+
+#include "ofGraphics.h"
+
+#include <GL/glew.h>
+
+namespace {
+
+// Built on first use, shared by every blob renderer, released at exit.
+ofTexture& placeholderTexture() {
+    static ofTexture texture;
+    return texture;
+}
+
+// The homography followed by a scaling of the target rectangle's x to the image width and y to its
+// height: columns 0 and 1 of the row-vector matrix are the x and y outputs.
+ofMatrix4x4 scaledToImage(const ofMatrix4x4& homography, float width, float height) {
+    ofMatrix4x4 m = homography;
+    for (int row = 0; row < 4; ++row) {
+        m(row, 0) *= width;
+        m(row, 1) *= height;
+    }
+    return m;
+}
+
+} // namespace
+
+BlobViewerUI::BlobViewerUI() {
+    parameters.setName("Blob Viewer");
+    parameters.add(fboWidth.set("Fbo Width", 960, 100, 1000));
+    parameters.add(fboHeight.set("Fbo Height", 540, 100, 1000));
+    parameters.add(strength.set("Strength", 0.25f, 0.0f, 1.0f));
+    parameters.add(radius.set("Radius", 100.0f, 0.0f, 200.0f));
+    parameters.add(threshold.set("Threshold", 0.5f, 0.0f, 2.0f));
+    homography.makeIdentityMatrix();
+}
+
+BlobViewerUI::~BlobViewerUI() = default;
+
+bool BlobViewerUI::loadShaders() {
+    // The stage files live beside this source file in the source tree; the catalogue holds copies
+    // under the same paths for a program that runs without the tree.
+    const std::string sourceFile = __FILE__;
+    pointProgram.loadProgram(sourceFile, "shader/point.vert", "shader/point.frag", "shader/point.geom");
+    return thresholdProgram.loadProgram(sourceFile, "shader/threshold.vert", "shader/threshold.frag", "");
+}
+
+void BlobViewerUI::render() {
+    if (!blobImage.isAllocated() || blobImage.getWidth() != float(fboWidth.get()) ||
+        blobImage.getHeight() != float(fboHeight.get())) {
+        ofFbo::Settings settings;
+        settings.width = fboWidth;
+        settings.height = fboHeight;
+        settings.internalformat = GL_RGBA32F;
+        settings.useDepth = false;
+        settings.depthStencilAsTexture = false;
+        blobImage.allocate(settings);
+    }
+
+    const ofMatrix4x4 m = scaledToImage(homography, blobImage.getWidth(), blobImage.getHeight());
+
+    kpGLState state;
+    kpScope target;
+    target.push(blobImage);
+
+    state.push_clear_color();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    if (points.empty()) {
+        return;
+    }
+    pointBuffer.setVertexData(points.data(), int(points.size()), GL_DYNAMIC_DRAW);
+    ofFill();
+
+    state.push_blend_enabled();
+    state.push_blend_equation();
+    state.push_blend_func();
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+
+    kpScope program;
+    ofShader& pointShader = pointProgram;
+    program.push(pointShader);
+    pointProgram.setUniform1f("strength", strength);
+    pointProgram.setUniform1f("radius", radius);
+    pointProgram.setUniformMatrix4f("homo", m);
+    pointBuffer.draw(GL_POINTS, 0, int(points.size()));
+}
+
+ofTexture& BlobViewerUI::getTexture() {
+    ofTexture& placeholder = placeholderTexture();
+    if (!placeholder.isAllocated()) {
+        placeholder.allocate(64, 64, GL_RGBA32F);
+    }
+    if (blobImage.isAllocated()) {
+        return blobImage.getTexture();
+    }
+    return placeholder;
+}
+
+void BlobViewerUI::drawContent() {
+    // Nothing to show before the first render.
+    if (!blobImage.isAllocated()) {
+        return;
+    }
+    const float imageAspect = blobImage.getWidth() / blobImage.getHeight();
+    const float containerAspect = getWidth() / getHeight();
+    float w, h;
+    if (imageAspect > containerAspect) {
+        w = getWidth();
+        h = getWidth() / imageAspect;
+    } else {
+        h = getHeight();
+        w = getHeight() * imageAspect;
+    }
+    blobImage.draw((getWidth() - w) * 0.5f, (getHeight() - h) * 0.5f, w, h);
+}

@@ -1,0 +1,172 @@
+#include "SpoutLibSender.h"
+
+#include "SpoutFrameReceiver.h"
+
+#include "ofMain.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class Window : public testing::Environment {
+public:
+    void SetUp() override {
+        ofGLFWWindowSettings settings;
+        settings.setSize(64, 48);
+        settings.visible = false;
+        window = ofCreateWindow(settings);
+    }
+    static std::shared_ptr<ofAppBaseWindow> window;
+};
+
+std::shared_ptr<ofAppBaseWindow> Window::window;
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Window);
+
+const unsigned long bgra = 87;
+
+// A texture of one colour, drawn through a framebuffer as the compositor's image is.
+class ColourImage {
+public:
+    ColourImage(int width, int height, ofColor colour) {
+        image.allocate(width, height, GL_RGB);
+        image.begin();
+        glClearColor(colour.r / 255.f, colour.g / 255.f, colour.b / 255.f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        image.end();
+    }
+    const ofTexture& texture() const { return image.getTexture(); }
+
+private:
+    ofFbo image;
+};
+
+class SenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(Window::window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
+        // A name of this process: tests running beside it never meet it.
+        name = "SenderTest" + std::to_string(getpid());
+        ASSERT_TRUE(receiver.setSenderName(name));
+    }
+
+    // Sends one frame and returns what the console showed.
+    std::string sendCapturing(SpoutLib::Sender& sender, const ofTexture& texture, bool invert = false) {
+        testing::internal::CaptureStdout();
+        sender.send(texture, invert, bgra);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string created() const { return "[SpoutLib::Sender] '" + name + "' is created\n"; }
+
+    std::string name;
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+};
+
+TEST_F(SenderTest, MakesNoSenderBeforeTheFirstFrame) {
+    auto sender = SpoutLib::Sender::create(name);
+    EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+}
+
+TEST_F(SenderTest, FirstFrameCreatesTheSenderOnceAndEveryFrameReachesReceivers) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage red(960, 240, ofColor(255, 0, 0));
+    EXPECT_EQ(sendCapturing(*sender, red.texture()), created());
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.width, 960u);
+    EXPECT_EQ(frame.height, 240u);
+    // BGRA: red is the third byte.
+    EXPECT_EQ(frame.pixels[0], 0);
+    EXPECT_EQ(frame.pixels[2], 255);
+    EXPECT_EQ(frame.pixels[3], 255);
+    const uint64_t first = frame.number;
+
+    EXPECT_EQ(sendCapturing(*sender, red.texture()), "");
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.number, first + 1);
+}
+
+TEST_F(SenderTest, ASizeChangeCreatesTheSenderAgainAtTheNewSize) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage small(960, 240, ofColor(0, 255, 0));
+    ColourImage large(640, 480, ofColor(0, 0, 255));
+    sendCapturing(*sender, small.texture());
+    EXPECT_EQ(sendCapturing(*sender, large.texture()), created());
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.width, 640u);
+    EXPECT_EQ(frame.height, 480u);
+    EXPECT_EQ(frame.pixels[0], 255);
+}
+
+TEST_F(SenderTest, FractionalTextureSizesAreTruncated) {
+    auto sender = SpoutLib::Sender::create(name);
+    ofTexture texture;
+    ofTextureData data;
+    data.width = 960.6f;
+    data.height = 240.2f;
+    data.glInternalFormat = GL_RGBA8;
+    texture.allocate(data);
+    ASSERT_TRUE(texture.isAllocated());
+    sendCapturing(*sender, texture);
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.width, 960u);
+    EXPECT_EQ(frame.height, 240u);
+}
+
+TEST_F(SenderTest, AnUnallocatedTextureIsReportedAndLeavesALiveSenderAlone) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage image(32, 16, ofColor(255));
+    sendCapturing(*sender, image.texture());
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+
+    ofTexture none;
+    EXPECT_EQ(sendCapturing(*sender, none), "[SpoutLib::Sender] texture is not allocated\n");
+    EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoNewFrame);
+    // Still the same sender: no creation message.
+    EXPECT_EQ(sendCapturing(*sender, image.texture()), "");
+    EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+}
+
+TEST_F(SenderTest, AFailedCreationIsRetriedSilentlyUntilItSucceeds) {
+    // The name is taken by another live sender of this machine.
+    auto holder = SpoutLib::Sender::create(name);
+    auto refused = SpoutLib::Sender::create(name);
+    ColourImage image(32, 16, ofColor(255));
+    sendCapturing(*holder, image.texture());
+    EXPECT_EQ(sendCapturing(*refused, image.texture()), "");
+    EXPECT_EQ(sendCapturing(*refused, image.texture()), "");
+    holder.reset();
+    EXPECT_EQ(sendCapturing(*refused, image.texture()), created());
+}
+
+TEST_F(SenderTest, DestroyingTheWrapperWithdrawsTheName) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage image(32, 16, ofColor(255));
+    sendCapturing(*sender, image.texture());
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    sender.reset();
+    EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+}
+
+TEST_F(SenderTest, InvertSharesTheBottomRowFirst) {
+    ofFbo image;
+    image.allocate(4, 2, GL_RGB);
+    image.begin();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ofSetColor(255);
+    ofDrawRectangle(0, 0, 4, 1);  // the top row white
+    image.end();
+    auto sender = SpoutLib::Sender::create(name);
+    sendCapturing(*sender, image.getTexture(), true);
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.pixels[0], 0);
+    EXPECT_EQ(frame.pixels[4 * 4], 255);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A child process with its output in a file; killed (SIGTERM, then SIGKILL) if still running at the end.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& command, const std::string& logFile);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool running();
+    // The exit status, or -1 when it has not exited within the time (or died by a signal).
+    int waitForExit(double seconds);
+    pid_t pid() const { return child; }
+
+private:
+    pid_t child = -1;
+    bool reaped = false;
+    int status = 0;
+};
+
+// Standard output of a shell command, and its exit status.
+std::string runCommand(const std::string& command, int* status = nullptr);
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);
+
+// The X windows whose name matches the regular expression (xdotool search), polled up to the time.
+std::vector<unsigned long> findWindows(const std::string& namePattern, double seconds);
+// Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+bool requestClose(unsigned long window);

@@ -1,0 +1,210 @@
+#include "ProgramRun.h"
+
+#include "SpoutFrameReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A room far larger than the calibrated area, and one person standing in it.
+const char* const scene =
+    "wall -6000 -6000 8000 -6000\n"
+    "wall 8000 -6000 8000 6000\n"
+    "wall 8000 6000 -6000 6000\n"
+    "wall -6000 6000 -6000 -6000\n"
+    "object 200 0 1600 500\n";
+
+// Calibration points UL, UR, DR, DL in sensor millimetres: the blob image's u runs along the sensor's y
+// from -1000 to 1000 mm, v along x from 1000 to 3000 mm.
+std::string calibrationFile() {
+    const double points[4][2] = {{1000, -1000}, {1000, 1000}, {3000, 1000}, {3000, -1000}};
+    std::string text = "<CALIBRATION_DATA>\n";
+    for (const auto& p : points) {
+        char pair[256];
+        std::snprintf(pair, sizeof pair,
+                      "    <PT_PAIR>\n        <SRC_X>%.9f</SRC_X>\n        <SRC_Y>%.9f</SRC_Y>\n    </PT_PAIR>\n", p[0],
+                      p[1]);
+        text += pair;
+    }
+    return text + "</CALIBRATION_DATA>\n";
+}
+
+// The near side of the person, (1409, 440) mm, lands at pixel (691, 110) of the blob image; the
+// combined image shows the blob image's top 240 rows.
+const double personX = 691, personY = 110;
+
+std::string binaryDir() {
+    const char* dir = std::getenv("URGCALIB_BINARY_DIR");
+    return dir ? dir : "";
+}
+
+// The program copied into a folder of its own, so that its data folder (next to the executable) is the
+// test's, with the simulators on the program's default addresses.
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(int scanners) {
+        folder = fs::temp_directory_path() / ("urgcalib-e2e-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(scanners));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "data" / "settings");
+        fs::copy_file(binaryDir() + "/bin/urgcalib", folder / "urgcalib");
+        writeFile((folder / "scene.txt").string(), scene);
+        for (int i = 0; i < scanners; ++i) {
+            writeFile((folder / "data" / "settings" / ("urg_homo_" + std::to_string(i) + ".xml")).string(),
+                      calibrationFile());
+            // Scanner 0 keeps the default address; the others are told theirs in their panel files.
+            if (i > 0) {
+                writeFile((folder / "data" / "settings" / ("urg_" + std::to_string(i) + ".xml")).string(),
+                          "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0." + std::to_string(10 + i) +
+                              "</IP>\n\t</URG_Controller>\n</Main>\n");
+            }
+            const std::string log = (folder / ("sim" + std::to_string(i) + ".log")).string();
+            simulators.push_back(std::make_unique<ChildProcess>(
+                std::vector<std::string>{binaryDir() + "/bin/urg-sim", "--listen",
+                                         "192.168.0." + std::to_string(10 + i) + ":10940", "--model", "UTM-30LX",
+                                         "--scene", (folder / "scene.txt").string()},
+                log));
+        }
+        for (int i = 0; i < scanners; ++i) waitForLine("sim" + std::to_string(i) + ".log", "listening", 5);
+        program = std::make_unique<ChildProcess>(
+            std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
+            (folder / "program.log").string());
+    }
+
+    ~ProgramUnderTest() {
+        program.reset();
+        simulators.clear();
+        fs::remove_all(folder);
+    }
+
+    std::string log() const { return readFile((folder / "program.log").string()); }
+
+    void waitForLine(const std::string& file, const std::string& text, double seconds) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (readFile((folder / file).string()).find(text) == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    fs::path folder;
+    std::vector<std::unique_ptr<ChildProcess>> simulators;
+    std::unique_ptr<ChildProcess> program;
+};
+
+bool environmentReady() { return std::getenv("URGCALIB_NETNS") && std::string(std::getenv("URGCALIB_NETNS")) == "1"; }
+
+#define SKIP_OUTSIDE_NETNS()                                                                                 \
+    if (!environmentReady()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";               \
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb"
+
+// One run of the program with one scanner, shared by the tests of the suite in their order.
+class OneScanner : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (environmentReady() && std::getenv("DISPLAY")) run = new ProgramUnderTest(1);
+    }
+    static void TearDownTestSuite() {
+        delete run;
+        run = nullptr;
+    }
+    static ProgramUnderTest* run;
+};
+
+ProgramUnderTest* OneScanner::run = nullptr;
+
+TEST_F(OneScanner, OpensTheScannerWindowAndTheCompositorWindow) {
+    SKIP_OUTSIDE_NETNS();
+    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): [0-9.]+$", 10).size(), 1u) << run->log();
+    EXPECT_EQ(findWindows("^kpOrrisline: [0-9.]+$", 5).size(), 1u) << run->log();
+}
+
+TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
+    SKIP_OUTSIDE_NETNS();
+    SpoutFrameReceiver receiver;
+    ASSERT_TRUE(receiver.setSenderName("URG"));
+    SpoutFrame frame;
+    double sum = 0, sumX = 0, sumY = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sum == 0 && std::chrono::steady_clock::now() < end) {
+        if (receiver.receive(frame) != SpoutFrameReceiver::Status::NewFrame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        ASSERT_EQ(frame.width, 960u);
+        ASSERT_EQ(frame.height, 240u);
+        for (uint32_t y = 0; y < frame.height; ++y) {
+            for (uint32_t x = 0; x < frame.width; ++x) {
+                const double value = frame.pixels[(size_t(y) * frame.width + x) * 4 + 2];  // red of BGRA
+                if (value > 128) {
+                    sum += value;
+                    sumX += value * x;
+                    sumY += value * y;
+                }
+            }
+        }
+    }
+    ASSERT_GT(sum, 0) << "no blob reached the shared image\n" << run->log();
+    EXPECT_NEAR(sumX / sum, personX, 50);
+    EXPECT_NEAR(sumY / sum, personY, 50);
+    // The rest of the image stays dark: the walls lie outside the calibrated area.
+    EXPECT_LT(frame.pixels[(size_t(120) * frame.width + 100) * 4 + 2], 10);
+}
+
+TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
+    SKIP_OUTSIDE_NETNS();
+    const std::vector<unsigned long> windows = findWindows("^URG 0 ", 5);
+    ASSERT_EQ(windows.size(), 1u);
+    // Every window opens at the same place; the compositor's lies on top until this one is raised.
+    runCommand("xdotool windowraise " + std::to_string(windows[0]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::string shot = binaryDir() + "/tests/e2e-scanner-window.png";
+    const std::string raw = (run->folder / "scanner.rgb").string();
+    int status = -1;
+    runCommand("import -window " + std::to_string(windows[0]) + " " + shot + " && convert " + shot +
+                   " -depth 8 rgb:" + raw,
+               &status);
+    ASSERT_EQ(status, 0);
+    const std::string pixels = readFile(raw);
+    ASSERT_EQ(pixels.size(), 1024u * 768u * 3u);
+    // The scan's area is drawn green; without a scan the view holds only grey rings on white.
+    size_t green = 0;
+    for (size_t i = 0; i < pixels.size(); i += 3) {
+        const int r = uint8_t(pixels[i]), g = uint8_t(pixels[i + 1]), b = uint8_t(pixels[i + 2]);
+        if (g > r + 60 && g > b + 60) ++green;
+    }
+    EXPECT_GT(green, pixels.size() / 3 / 10) << "screenshot: " << shot;
+}
+
+TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
+    SKIP_OUTSIDE_NETNS();
+    for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 5)) EXPECT_TRUE(requestClose(window));
+    EXPECT_EQ(run->program->waitForExit(15), 0) << run->log();
+    const std::string log = run->log();
+    EXPECT_NE(log.find("OpenGL Version: 2.1\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("[SpoutLib::Sender] 'URG' is created\n"), std::string::npos) << log;
+}
+
+TEST(TwoScanners, OpenTwoScannerWindowsBesideTheCompositorAndExitWithZero) {
+    SKIP_OUTSIDE_NETNS();
+    ProgramUnderTest run(2);
+    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 10).size(), 1u) << run.log();
+    EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 5).size(), 1u) << run.log();
+    EXPECT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run.log();
+    for (unsigned long window : findWindows("^(URG [01] |kpOrrisline)", 5)) requestClose(window);
+    EXPECT_EQ(run.program->waitForExit(15), 0) << run.log();
+}
+
+} // namespace
