@@ -239,7 +239,7 @@ TEST_F(PanelTest, IconsSaveAndLoadThePanelFile) {
     EXPECT_NE(saved.find("\t<Sub>\n\t\t<Inner>3</Inner>\n\t</Sub>\n"), std::string::npos) << saved;
 
     count = 1;
-    ip = "10.0.0.1";
+    ip = "127.0.0.2";
     w().frame();
     EXPECT_TRUE(w().press(10 + 175, 10 + 8));
     w().release(10 + 175, 10 + 8);

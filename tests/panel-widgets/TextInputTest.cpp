@@ -232,7 +232,7 @@ TEST_F(TextInputTest, PressOnAFieldNotDrawnIsNotHandled) {
 TEST_F(TextInputTest, OutsideChangeWhileEditingKeepsTheEditText) {
     pressAt(ipInput, 190);
     type("3");
-    ip = "10.0.0.1";
+    ip = "127.0.0.2";
     EXPECT_EQ(ipInput->getEditText(), "192.168.0.103");
     w().key(OF_KEY_RETURN);
     EXPECT_EQ(ip.get(), "192.168.0.103");
