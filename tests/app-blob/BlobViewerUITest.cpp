@@ -1,5 +1,7 @@
 #include "BlobViewerUI.h"
 
+#include "HiddenWindow.h"
+
 #include "ofMain.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +12,7 @@
 
 namespace {
 
-class Window : public testing::Environment {
-public:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(64, 48);
-        settings.setGLVersion(2, 1);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
-    }
-    static std::shared_ptr<ofAppBaseWindow> window;
-};
-
-std::shared_ptr<ofAppBaseWindow> Window::window;
-testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Window);
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(64, 48));
 
 struct Pixel {
     float r, g, b, a;
@@ -32,7 +21,8 @@ struct Pixel {
 class BlobRender : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Window::window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
+        ASSERT_NE(HiddenWindowEnvironment::window, nullptr)
+            << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
         ASSERT_TRUE(blob.loadShaders());
     }
 

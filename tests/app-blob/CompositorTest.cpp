@@ -2,6 +2,7 @@
 #include "ofApp.h"
 #include "ofxURGApp.h"
 
+#include "HiddenWindow.h"
 #include "SpoutFrameReceiver.h"
 
 #include "ofMain.h"
@@ -18,27 +19,15 @@
 
 namespace {
 
-class Window : public testing::Environment {
-public:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(64, 48);
-        settings.setGLVersion(2, 1);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
-    }
-    static std::shared_ptr<ofAppBaseWindow> window;
-};
-
-std::shared_ptr<ofAppBaseWindow> Window::window;
-testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Window);
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(64, 48));
 
 // Scanner applications that are never set up (so no controller thread connects anywhere), each given a
 // blob renderer of its own whose image is a bright disc filling a small square.
 class Compositor : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Window::window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
+        ASSERT_NE(HiddenWindowEnvironment::window, nullptr)
+            << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
         dataRoot = std::filesystem::temp_directory_path() / ("compositor-test-" + std::to_string(getpid()));
         std::filesystem::remove_all(dataRoot);
         std::filesystem::create_directories(dataRoot);

@@ -1,5 +1,6 @@
 #include "SpoutLibSender.h"
 
+#include "HiddenWindow.h"
 #include "SpoutFrameReceiver.h"
 
 #include "ofMain.h"
@@ -13,19 +14,7 @@
 
 namespace {
 
-class Window : public testing::Environment {
-public:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(64, 48);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
-    }
-    static std::shared_ptr<ofAppBaseWindow> window;
-};
-
-std::shared_ptr<ofAppBaseWindow> Window::window;
-testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Window);
+testing::Environment* const environment = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(64, 48));
 
 const unsigned long bgra = 87;
 
@@ -48,7 +37,8 @@ private:
 class SenderTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(Window::window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
+        ASSERT_NE(HiddenWindowEnvironment::window, nullptr)
+            << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
         // A name of this process: tests running beside it never meet it.
         name = "SenderTest" + std::to_string(getpid());
         ASSERT_TRUE(receiver.setSenderName(name));

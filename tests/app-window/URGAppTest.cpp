@@ -1,6 +1,7 @@
 // The scanner window application in a real window, with its scanner on 127.0.0.1: set-up, the order of its
 // update, its keys, wheel and resize, and the window image it draws.
 #include "BlobViewerUI.h"
+#include "HiddenWindow.h"
 #include "HomoTexUI.h"
 #include "HomoUI.h"
 #include "TempDataFolder.h"
@@ -39,10 +40,7 @@ class ScannerWindow : public testing::Test {
 protected:
     void open(int index, const std::string& port, const std::string& homographyFile = "") {
         if (!homographyFile.empty()) data.write("settings/" + makeFileName("urg_homo", index), homographyFile);
-        ofGLFWWindowSettings settings;
-        settings.setSize(1024, 768);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
+        window = makeHiddenWindow(1024, 768);
         ASSERT_NE(window, nullptr) << "no window: run under scripts/with-xvfb";
         app = std::make_shared<ofxURGApp>(index);
         app->controller.getParameterGroup().get<std::string>("IP").set("127.0.0.1");
@@ -53,8 +51,7 @@ protected:
         ofxURGApp::showPanels = true;
         app.reset();
         window.reset();
-        for (const auto& w : ofGetMainLoop()->getWindows()) w->setWindowShouldClose();
-        ofGetMainLoop()->loop();
+        closeAllWindows();
     }
     // One update with the window current, as the main loop runs it.
     void update() {

@@ -1,4 +1,5 @@
 // The scan view's matrix and zoom, the warped texture view and the editor's drawing, under a display.
+#include "HiddenWindow.h"
 #include "HomoTexUI.h"
 #include "HomoUI.h"
 #include "TempDataFolder.h"
@@ -38,20 +39,9 @@ ofVec2f mapThrough(const ofMatrix4x4& m, float x, float y) {
     return ofVec2f(p.x, p.y);
 }
 
-class Views : public testing::Test {
+class Views : public HiddenWindowTest {
 protected:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(1024, 768);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
-        ASSERT_NE(window, nullptr) << "no window: run under scripts/with-xvfb";
-    }
-    void TearDown() override {
-        for (const auto& w : ofGetMainLoop()->getWindows()) w->setWindowShouldClose();
-        ofGetMainLoop()->loop();
-    }
-    std::shared_ptr<ofAppBaseWindow> window;
+    Views() : HiddenWindowTest(1024, 768) {}
 };
 
 TEST_F(Views, TheScanViewTakesTheWindowsSizeWhenAppendedToItsFrame) {

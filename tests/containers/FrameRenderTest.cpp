@@ -2,6 +2,8 @@
 #include "kpFrame.h"
 #include "kpFullContainer.h"
 
+#include "HiddenWindow.h"
+
 #include "ofMain.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +15,7 @@ namespace {
 const int width = 160;
 const int height = 120;
 
-class Window : public testing::Environment {
-public:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(width, height);
-        settings.setGLVersion(2, 1);
-        window = ofCreateWindow(settings);
-    }
-
-    static std::shared_ptr<ofAppBaseWindow> window;
-};
-
-std::shared_ptr<ofAppBaseWindow> Window::window;
-
-testing::Environment* const window = testing::AddGlobalTestEnvironment(new Window);
+testing::Environment* const window = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(width, height));
 
 // Fills its whole area with one colour and counts the per-frame calls.
 class Painter : public kpContainer {
@@ -48,7 +36,7 @@ public:
 class FrameRender : public testing::Test {
 protected:
     void SetUp() override {
-        frame = kpFrame::get(Window::window);
+        frame = kpFrame::get(HiddenWindowEnvironment::window);
         image.allocate(width, height, GL_RGBA);
     }
 

@@ -1,7 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
+#include "PixelReadback.h"
 
 namespace {
 void drawRedCornerInto(ofFbo& fbo) {
@@ -25,7 +26,7 @@ std::vector<int> viewport() {
 }
 }  // namespace
 
-using Fbo = GLTest;
+using Fbo = HiddenWindowTest;
 
 TEST_F(Fbo, ScreenSetUpHasTopLeftOriginAndItsTextureDrawsBackUpright) {
     ofFbo image, copy;

@@ -1,6 +1,7 @@
 #include <functional>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
+#include "PixelReadback.h"
 
 namespace {
 ofPixels drawn(const std::function<void()>& drawing) {
@@ -16,7 +17,7 @@ ofPixels drawn(const std::function<void()>& drawing) {
 }
 }  // namespace
 
-using Geometry = GLTest;
+using Geometry = HiddenWindowTest;
 
 TEST_F(Geometry, AVertexBufferDrawsTheRangeItIsAskedFor) {
     const ofVec2f triangles[] = {{0, 0}, {10, 0}, {0, 10}, {20, 0}, {30, 0}, {20, 10}};

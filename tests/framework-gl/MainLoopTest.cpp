@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
 
 namespace {
 // Records what the main loop asks of it, and closes its window after a number of frames.
@@ -47,8 +47,8 @@ protected:
 
 TEST_F(MainLoop, RunsSetupWhenBoundThenUpdateAndDrawOfEachWindowInTurnUntilAllAreClosed) {
     std::vector<std::string> journal;
-    auto first = makeTestWindow(64, 48);
-    auto second = makeTestWindow(80, 40, first);
+    auto first = makeHiddenWindow(64, 48);
+    auto second = makeHiddenWindow(80, 40, first);
     ASSERT_TRUE(first && second);
     auto a = std::make_shared<RecordingApp>("a", journal, 2);
     auto b = std::make_shared<RecordingApp>("b", journal, 3);
@@ -80,7 +80,7 @@ TEST_F(MainLoop, RunsSetupWhenBoundThenUpdateAndDrawOfEachWindowInTurnUntilAllAr
 
 TEST_F(MainLoop, ReleasesTheApplicationsOfClosedWindows) {
     std::vector<std::string> journal;
-    auto window = makeTestWindow();
+    auto window = makeHiddenWindow();
     ASSERT_TRUE(window);
     auto app = std::make_shared<RecordingApp>("a", journal, 1);
     std::weak_ptr<RecordingApp> watched = app;
@@ -94,7 +94,7 @@ TEST_F(MainLoop, ReleasesTheApplicationsOfClosedWindows) {
 
 TEST_F(MainLoop, PacesPassesToTheTargetFrameRateAndMeasuresIt) {
     std::vector<std::string> journal;
-    auto window = makeTestWindow();
+    auto window = makeHiddenWindow();
     ASSERT_TRUE(window);
     auto app = std::make_shared<RecordingApp>("a", journal, 11);
     ofRunApp(window, app);
@@ -109,7 +109,7 @@ TEST_F(MainLoop, PacesPassesToTheTargetFrameRateAndMeasuresIt) {
 }
 
 TEST_F(MainLoop, TheCurrentWindowGivesSizeTitleAndFullScreenState) {
-    auto window = makeTestWindow(72, 40);
+    auto window = makeHiddenWindow(72, 40);
     ASSERT_TRUE(window);
     EXPECT_EQ(ofGetWindowPtr(), window.get()) << "a new window becomes the current one";
     EXPECT_EQ(ofGetCurrentWindow(), window);

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
+#include "PixelReadback.h"
 
 namespace {
 // Draws into a fresh 40 by 30 image cleared to the given colour and reads it back.
@@ -23,7 +24,7 @@ ofPixels drawn(const std::function<void()>& drawing, ofColor background = ofColo
 bool lit(const ofPixels& p, int x, int y) { return p.getColor(x, y).r > 0; }
 }  // namespace
 
-using Renderer = GLTest;
+using Renderer = HiddenWindowTest;
 
 TEST_F(Renderer, BlendModesCombineWithTheFrameworksFactors) {
     const ofColor destination(100, 150, 200, 255);

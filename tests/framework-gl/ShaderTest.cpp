@@ -3,7 +3,8 @@
 #include <fstream>
 #include <string>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
+#include "PixelReadback.h"
 
 namespace {
 const char* const passVertex = R"(#version 430 compatibility
@@ -50,7 +51,7 @@ private:
 };
 }  // namespace
 
-using Shader = GLTest;
+using Shader = HiddenWindowTest;
 
 TEST_F(Shader, LinkedStagesDrawWithFloatAndMatrixUniformsAndIgnoreUnknownNames) {
     ofShader shader;

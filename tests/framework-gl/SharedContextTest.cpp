@@ -1,4 +1,4 @@
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
 
 namespace {
 void makeCurrent(const std::shared_ptr<ofAppBaseWindow>& w) {
@@ -28,10 +28,10 @@ ofColor drawnInCurrentWindow(const ofTexture& texture) {
 }
 }  // namespace
 
-using SharedContext = GLTest;
+using SharedContext = HiddenWindowTest;
 
 TEST_F(SharedContext, WindowsSharingAContextSeeEachOthersTextures) {
-    auto second = makeTestWindow(32, 32, window);
+    auto second = makeHiddenWindow(32, 32, window);
     ASSERT_TRUE(second);
 
     makeCurrent(window);
@@ -48,7 +48,7 @@ TEST_F(SharedContext, WindowsSharingAContextSeeEachOthersTextures) {
     makeCurrent(window);
     EXPECT_EQ(drawnInCurrentWindow(blue.getTexture()), ofColor(0, 0, 255)) << "an image of the second in the first";
 
-    auto loner = makeTestWindow(32, 32);
+    auto loner = makeHiddenWindow(32, 32);
     ASSERT_TRUE(loner);
     makeCurrent(loner);
     EXPECT_FALSE(glIsTexture(green.getTextureData().textureID)) << "a window that shares nothing sees none of them";
@@ -56,7 +56,7 @@ TEST_F(SharedContext, WindowsSharingAContextSeeEachOthersTextures) {
 }
 
 TEST_F(SharedContext, ATextureOutlivesTheWindowThatMadeItWhileItsShareGroupLives) {
-    auto second = makeTestWindow(32, 32, window);
+    auto second = makeHiddenWindow(32, 32, window);
     ASSERT_TRUE(second);
     makeCurrent(window);
     ofTexture red;

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "GLTestSupport.h"
+#include "HiddenWindow.h"
 
 namespace {
 class InputApp : public ofBaseApp {
@@ -48,10 +48,10 @@ struct Listener {
     }
 };
 
-class WindowEvents : public GLTest {
+class WindowEvents : public HiddenWindowTest {
 protected:
     void SetUp() override {
-        GLTest::SetUp();
+        HiddenWindowTest::SetUp();
         app = std::make_shared<InputApp>();
         ofRunApp(window, app);
     }
@@ -167,7 +167,7 @@ TEST_F(WindowEvents, ModifierKeysAreReportedWithTheirCommonCodeFirst) {
 }
 
 TEST_F(WindowEvents, EachWindowHasItsOwnEventsAndOfEventsFollowsTheCurrentWindow) {
-    auto other = makeTestWindow(32, 32, window);
+    auto other = makeHiddenWindow(32, 32, window);
     ASSERT_TRUE(other);
     EXPECT_NE(&other->events(), &window->events());
     ofGetMainLoop()->setCurrentWindow(window);

@@ -1,17 +1,14 @@
 #include "GLTestWindow.h"
 
-#include "ofAppBaseWindow.h"
-#include "ofAppRunner.h"
+#include "HiddenWindow.h"
 
 #include <stdexcept>
 
 GLTestWindow* GLTest::window = nullptr;
 
 GLTestWindow::GLTestWindow() {
-    ofGLFWWindowSettings settings;
-    settings.setSize(size, size);
+    ofGLFWWindowSettings settings = hiddenWindowSettings(size, size);
     settings.title = "kpglstate test";
-    settings.visible = false;
     // Single-sampled, so blended pixels are exactly one blend of the source and destination.
     settings.numSamples = 0;
     _window = ofCreateWindow(settings);
@@ -52,11 +49,4 @@ void GLTestWindow::fill(float left, float bottom, float right, float top) {
     glVertex2f(right, top);
     glVertex2f(left, top);
     glEnd();
-}
-
-std::array<int, 4> GLTestWindow::pixel(int x, int y) {
-    unsigned char rgba[4] = {};
-    glFinish();
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return {rgba[0], rgba[1], rgba[2], rgba[3]};
 }

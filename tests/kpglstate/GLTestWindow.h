@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
 class ofAppBaseWindow;
 
 // A hidden 64 by 64 framework window with a compatibility context, current while it lives,
-// and helpers to draw into its back buffer and read it back.
+// and helpers to draw into its back buffer.
 class GLTestWindow {
 public:
     static constexpr int size = 64;
@@ -26,8 +25,6 @@ public:
     static void resetState();
     // Fills the rectangle (normalised device coordinates) with the current colour.
     static void fill(float left, float bottom, float right, float top);
-    // The RGBA bytes of one pixel of the current read buffer, (0, 0) at the bottom left.
-    static std::array<int, 4> pixel(int x, int y);
 
 private:
     std::shared_ptr<ofAppBaseWindow> _window;

@@ -2,6 +2,7 @@
 
 #include "ErrorCapture.h"
 #include "GLTestWindow.h"
+#include "PixelReadback.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ bool blending() {
 }
 
 bool lit(int x, int y) {
-    return GLTestWindow::pixel(x, y)[0] > 127;
+    return readPixel(x, y)[0] > 127;
 }
 
 // The GL state of GLTestWindow::resetState.
@@ -89,7 +90,7 @@ TEST_F(GLState, RestoresEveryPieceAtTheEnd) {
     }
     expectDefaultState("after the scope");
     GLTestWindow::fill(-1, -1, 0, 1);
-    EXPECT_EQ(GLTestWindow::pixel(16, 32), (std::array<int, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(readPixel(16, 32), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_FALSE(lit(48, 32)) << "the model-view matrix was not restored";
 }
 
@@ -286,7 +287,7 @@ TEST_F(GLState, BlendModesGiveTheirPixels) {
             EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), static_cast<GLint>(c.destinationFactor)) << "mode " << c.mode;
             GLTestWindow::fill(-1, -1, 1, 1);
         }
-        const std::array<int, 4> got = GLTestWindow::pixel(32, 32);
+        const std::array<int, 4> got = readPixel(32, 32);
         for (int channel = 0; channel < 3; ++channel) {
             const float d = std::round(destination[channel] * 255) / 255;
             const float expected = 255 * c.blend(source[channel], d, source[3]);

@@ -2,6 +2,7 @@
 
 #include "ErrorCapture.h"
 #include "GLTestWindow.h"
+#include "PixelReadback.h"
 #include "kpglstate.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ protected:
     static std::array<int, 4> centre(const ofFbo& fbo) {
         const GLint previous = integer(GL_READ_FRAMEBUFFER_BINDING);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo.getId());
-        const std::array<int, 4> rgba = GLTestWindow::pixel(side / 2, side / 2);
+        const std::array<int, 4> rgba = readPixel(side / 2, side / 2);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
         return rgba;
     }
@@ -118,7 +119,7 @@ TEST_F(BindScope, BindsFramebufferAndShaderUntilItsEnd) {
     EXPECT_EQ(centre(first), green);
 
     GLTestWindow::fill(-1, -1, 1, 1);
-    EXPECT_EQ(GLTestWindow::pixel(32, 32), (std::array<int, 4>{255, 255, 255, 255}))
+    EXPECT_EQ(readPixel(32, 32), (std::array<int, 4>{255, 255, 255, 255}))
         << "drawing after the scope does not reach the window";
 }
 

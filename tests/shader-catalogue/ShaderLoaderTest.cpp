@@ -1,3 +1,5 @@
+#include "HiddenWindow.h"
+#include "PixelReadback.h"
 #include "ShaderLoader.h"
 #include "ShaderTestFiles.h"
 #include "shaderSourceCatalog.h"
@@ -15,20 +17,7 @@ namespace {
 const int side = 16;
 
 // One small window for the whole program: the loader needs a current GL context.
-class GLContext : public testing::Environment {
-public:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(side, side);
-        settings.setGLVersion(2, 1);
-        window = ofCreateWindow(settings);
-    }
-    void TearDown() override { window.reset(); }
-
-    std::shared_ptr<ofAppBaseWindow> window;
-};
-
-testing::Environment* const context = testing::AddGlobalTestEnvironment(new GLContext);
+testing::Environment* const context = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(side, side));
 
 std::string deployedDir() {
     return testBuildDir() + "/deployed";
@@ -44,10 +33,9 @@ std::array<int, 4> drawnColour(ofShader& shader) {
     shader.begin();
     ofDrawRectangle(0, 0, side, side);
     shader.end();
-    unsigned char pixel[4] = {0, 0, 0, 0};
-    glReadPixels(side / 2, side / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    const std::array<int, 4> pixel = readPixel(side / 2, side / 2);
     fbo.end();
-    return {pixel[0], pixel[1], pixel[2], pixel[3]};
+    return pixel;
 }
 
 const std::array<int, 4> blue = {0, 0, 255, 255};

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "HiddenWindow.h"
 #include "SpoutFrameReceiver.h"
 #include "SpoutSender.h"
 #include "ofMain.h"
@@ -35,22 +36,8 @@ Bgra pixelOf(const std::string& bgra, int width, int x, int y) {
 }
 
 // A hidden window whose GL context is current for each test.
-class SpoutSenderGL : public ::testing::Test {
+class SpoutSenderGL : public HiddenWindowTest {
 protected:
-    void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(64, 48);
-        settings.visible = false;
-        window = ofCreateWindow(settings);
-        ASSERT_NE(window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
-    }
-    void TearDown() override {
-        window.reset();
-        auto loop = ofGetMainLoop();
-        for (const auto& w : loop->getWindows()) w->setWindowShouldClose();
-        loop->loop();
-    }
-
     // Four quadrants drawn with the framework's top-left origin: red, green on top; blue, dark below.
     static void drawQuadrants(ofFbo& fbo, int width, int height) {
         fbo.begin();
@@ -71,8 +58,6 @@ protected:
         return sender.SendTexture(data.textureID, GLuint(data.textureTarget), unsigned(data.width),
                                   unsigned(data.height), invert, 0);
     }
-
-    std::shared_ptr<ofAppBaseWindow> window;
 };
 
 }  // namespace
