@@ -44,8 +44,8 @@ void backgroundLimit(const std::vector<int32_t>& median, int range, int thick, s
         for (long k = 0; k < range; ++k) smallest = std::min(smallest, median[clampedIndex(i, first + k, count)]);
         // Formed in 64 bits: a thickness from a hand-edited settings file must not overflow.
         const int64_t value = static_cast<int64_t>(smallest) - thick;
-        limit[i] = static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                             std::numeric_limits<int32_t>::max()));
+        limit[i] = static_cast<int32_t>(
+            std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     }
 }
 
@@ -90,8 +90,8 @@ void medianFilter(const ScanRecord& source, ScanRecord& destination, int window)
     }
 }
 
-void slopeFilter(const std::vector<int32_t>& limit, const ScanRecord& source, ScanRecord& destination,
-                 float threshold, const ScanAngles& angles, int32_t maxDistance) {
+void slopeFilter(const std::vector<int32_t>& limit, const ScanRecord& source, ScanRecord& destination, float threshold,
+                 const ScanAngles& angles, int32_t maxDistance) {
     const std::size_t count = source.size();
     if (destination.size() != count) destination.resize(count);
     const bool hasLimit = limit.size() == count;

@@ -29,8 +29,8 @@ void medianFilter(const ScanRecord& source, ScanRecord& destination, int window)
 // Pushes to maxDistance each distance that lies in front of limit on a steep edge: the arc between its two
 // neighbours over their difference in range is below threshold. Only destination's distances are written;
 // angles must hold one angle per index of source.
-void slopeFilter(const std::vector<int32_t>& limit, const ScanRecord& source, ScanRecord& destination,
-                 float threshold, const ScanAngles& angles, int32_t maxDistance);
+void slopeFilter(const std::vector<int32_t>& limit, const ScanRecord& source, ScanRecord& destination, float threshold,
+                 const ScanAngles& angles, int32_t maxDistance);
 
 // x = d cos(theta), y = d sin(theta), formed in double precision; points takes distances' size.
 void toPoints(const std::vector<int32_t>& distances, const ScanAngles& angles, std::vector<ofVec2f>& points);

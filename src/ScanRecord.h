@@ -8,7 +8,7 @@
 
 namespace qrk {
 class Urg_driver;
-}
+} // namespace qrk
 
 // One scan: three parallel vectors of equal length (a background record carries only distances).
 class ScanRecord {

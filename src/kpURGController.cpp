@@ -39,16 +39,8 @@ bool isToleratedReadError(const std::string& error) {
 } // namespace
 
 kpURGController::kpURGController()
-    : address("192.168.0.10"),
-      port("10940"),
-      minDegree(-135.0f),
-      maxDegree(135.0f),
-      statusParameter(""),
-      median(5),
-      slopeInverse(0.3f),
-      backgroundThick(30),
-      backgroundRange(15),
-      backgroundCalc(false) {
+    : address("192.168.0.10"), port("10940"), minDegree(-135.0f), maxDegree(135.0f), statusParameter(""), median(5),
+      slopeInverse(0.3f), backgroundThick(30), backgroundRange(15), backgroundCalc(false) {
     subscribe(minDegree, this, &kpURGController::onRangeChanged);
     subscribe(maxDegree, this, &kpURGController::onRangeChanged);
     subscribe(address, this, &kpURGController::onAddressChanged);

@@ -16,7 +16,9 @@
 
 bool ofxURGApp::showPanels = true;
 
-std::string makeFileName(const std::string& base, int index) { return base + "_" + std::to_string(index) + ".xml"; }
+std::string makeFileName(const std::string& base, int index) {
+    return base + "_" + std::to_string(index) + ".xml";
+}
 
 ofxURGApp::ofxURGApp(int index) : index(index) {}
 
@@ -94,7 +96,9 @@ void ofxURGApp::draw() {
     if (showPanels) panel.draw();
 }
 
-void ofxURGApp::windowResized(int width, int height) { allocateWindowImage(width, height); }
+void ofxURGApp::windowResized(int width, int height) {
+    allocateWindowImage(width, height);
+}
 
 void ofxURGApp::keyPressed(int key) {
     if (key == 'f' || key == 'F') {
@@ -114,7 +118,9 @@ void ofxURGApp::keyPressed(int key) {
     }
 }
 
-void ofxURGApp::keyReleased(int key) { homoUI->keyReleased(key); }
+void ofxURGApp::keyReleased(int key) {
+    homoUI->keyReleased(key);
+}
 
 void ofxURGApp::mouseScrolled(int, int, float, float scrollY) {
     const float step = 0.05f * scrollY;

@@ -67,9 +67,13 @@ void processOneScan(benchmark::State& state, bool rebuildLimit) {
 } // namespace
 
 // Every scan: median filter, slope filter, copy and points.
-static void BM_ProcessScan(benchmark::State& state) { processOneScan(state, false); }
+static void BM_ProcessScan(benchmark::State& state) {
+    processOneScan(state, false);
+}
 // The same with the background limit rebuilt (after a change of "BG Thick" or "BG Range").
-static void BM_ProcessScanWithLimit(benchmark::State& state) { processOneScan(state, true); }
+static void BM_ProcessScanWithLimit(benchmark::State& state) {
+    processOneScan(state, true);
+}
 
 // Once per learned background: the per-index median of 41 scans.
 static void BM_LearnBackground(benchmark::State& state) {

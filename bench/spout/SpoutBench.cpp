@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string benchName(const char* what) { return "bench-" + std::to_string(getpid()) + "-" + what; }
+std::string benchName(const char* what) {
+    return "bench-" + std::to_string(getpid()) + "-" + what;
+}
 
 void BM_SharedFrameWrite(benchmark::State& state) {
     const auto width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
@@ -77,6 +79,6 @@ void BM_SendTexture(benchmark::State& state) {
 }
 BENCHMARK(BM_SendTexture)->Args({960, 240})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

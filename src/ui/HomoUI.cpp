@@ -25,7 +25,7 @@ ofVec2f transformPoint(const ofMatrix4x4& m, float x, float y) {
 const char* const labels[4] = {"UL", "UR", "DR", "DL"};
 const ofVec2f labelDirections[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
-}  // namespace
+} // namespace
 
 ofVec2f clampToSegment(ofVec2f p, ofVec2f a, ofVec2f b) {
     const ofVec2f d = b - a;
@@ -62,19 +62,17 @@ HomoUI::~HomoUI() {
 
 ofMatrix4x4 HomoUI::toMatrix4x4(const double h[9]) {
     const auto H = [h](int r, int c) { return static_cast<float>(h[r * 3 + c]); };
-    return ofMatrix4x4(H(0, 0), H(1, 0), 0, H(2, 0),  //
-                       H(0, 1), H(1, 1), 0, H(2, 1),  //
-                       0, 0, 1, 0,                    //
+    return ofMatrix4x4(H(0, 0), H(1, 0), 0, H(2, 0), //
+                       H(0, 1), H(1, 1), 0, H(2, 1), //
+                       0, 0, 1, 0,                   //
                        H(0, 2), H(1, 2), 0, H(2, 2));
 }
 
 void HomoUI::computeHomography() {
     if (points.size() != 4) return;
     const ofRectangle r = roi.get();
-    const std::vector<cv::Point2f> source = {{points[0].x, points[0].y},
-                                             {points[1].x, points[1].y},
-                                             {points[2].x, points[2].y},
-                                             {points[3].x, points[3].y}};
+    const std::vector<cv::Point2f> source = {
+        {points[0].x, points[0].y}, {points[1].x, points[1].y}, {points[2].x, points[2].y}, {points[3].x, points[3].y}};
     const std::vector<cv::Point2f> target = {
         {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
 
@@ -132,19 +130,19 @@ void HomoUI::keyPressed(int key) {
     // A file may have left fewer than four points; the selection stays inside the list.
     const int lastIndex = std::min(3, static_cast<int>(points.size()) - 1);
     switch (key) {
-        case OF_KEY_LEFT: moveSelected(-keyStep, 0); break;
-        case OF_KEY_UP: moveSelected(0, -keyStep); break;
-        case OF_KEY_RIGHT: moveSelected(keyStep, 0); break;
-        case OF_KEY_DOWN: moveSelected(0, keyStep); break;
-        case OF_KEY_PAGE_UP:
-            if (selectedIndex < lastIndex) ++selectedIndex;
-            break;
-        case OF_KEY_PAGE_DOWN:
-            if (selectedIndex > 0) --selectedIndex;
-            break;
-        case OF_KEY_CONTROL: keyStep = 0.1f; break;
-        case OF_KEY_SHIFT: keyStep = 10; break;
-        default: break;
+    case OF_KEY_LEFT: moveSelected(-keyStep, 0); break;
+    case OF_KEY_UP: moveSelected(0, -keyStep); break;
+    case OF_KEY_RIGHT: moveSelected(keyStep, 0); break;
+    case OF_KEY_DOWN: moveSelected(0, keyStep); break;
+    case OF_KEY_PAGE_UP:
+        if (selectedIndex < lastIndex) ++selectedIndex;
+        break;
+    case OF_KEY_PAGE_DOWN:
+        if (selectedIndex > 0) --selectedIndex;
+        break;
+    case OF_KEY_CONTROL: keyStep = 0.1f; break;
+    case OF_KEY_SHIFT: keyStep = 10; break;
+    default: break;
     }
 }
 
@@ -152,15 +150,21 @@ void HomoUI::keyReleased(int key) {
     if (key == OF_KEY_CONTROL || key == OF_KEY_SHIFT) keyStep = 1;
 }
 
-void HomoUI::onMousePressed(kpMouseEventArgs& args) { selectPoint(ofVec2f(args.x, args.y)); }
+void HomoUI::onMousePressed(kpMouseEventArgs& args) {
+    selectPoint(ofVec2f(args.x, args.y));
+}
 
-void HomoUI::onMouseDragged(kpMouseEventArgs& args) { dragPoint(ofVec2f(args.x, args.y)); }
+void HomoUI::onMouseDragged(kpMouseEventArgs& args) {
+    dragPoint(ofVec2f(args.x, args.y));
+}
 
 void HomoUI::onMouseReleased(kpMouseEventArgs&) {
     if (selectedIndex != -1) save();
 }
 
-void HomoUI::onRoiChanged(ofRectangle&) { computeHomography(); }
+void HomoUI::onRoiChanged(ofRectangle&) {
+    computeHomography();
+}
 
 void HomoUI::load() {
     ofxXmlSettings xml;
@@ -210,10 +214,10 @@ void HomoUI::drawGrid() {
     // Each line's ends stay on the quadrilateral: left, right, top, bottom edge.
     for (std::size_t j = 0; j < grid.size(); ++j) {
         switch (j % 4) {
-            case 0: grid[j] = clampToSegment(grid[j], points[0], points[3]); break;
-            case 1: grid[j] = clampToSegment(grid[j], points[1], points[2]); break;
-            case 2: grid[j] = clampToSegment(grid[j], points[0], points[1]); break;
-            default: grid[j] = clampToSegment(grid[j], points[3], points[2]); break;
+        case 0: grid[j] = clampToSegment(grid[j], points[0], points[3]); break;
+        case 1: grid[j] = clampToSegment(grid[j], points[1], points[2]); break;
+        case 2: grid[j] = clampToSegment(grid[j], points[0], points[1]); break;
+        default: grid[j] = clampToSegment(grid[j], points[3], points[2]); break;
         }
     }
     glEnableClientState(GL_VERTEX_ARRAY);

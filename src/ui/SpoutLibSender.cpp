@@ -6,12 +6,16 @@
 
 namespace SpoutLib {
 
-std::shared_ptr<Sender> Sender::create(std::string name) { return std::make_shared<Sender>(std::move(name)); }
+std::shared_ptr<Sender> Sender::create(std::string name) {
+    return std::make_shared<Sender>(std::move(name));
+}
 
 Sender::Sender(std::string name)
     : label("SpoutLib::Sender"), spoutSender(nullptr), name(std::move(name)), width(0), height(0) {}
 
-Sender::~Sender() { release(); }
+Sender::~Sender() {
+    release();
+}
 
 void Sender::release() {
     if (spoutSender == nullptr) {

@@ -35,7 +35,9 @@ URGViewerUI::~URGViewerUI() {
     }
 }
 
-void URGViewerUI::setScale(float value) { scale.set(std::min(std::max(value, scale.getMin()), scale.getMax())); }
+void URGViewerUI::setScale(float value) {
+    scale.set(std::min(std::max(value, scale.getMin()), scale.getMax()));
+}
 
 void URGViewerUI::updateViewMatrix() {
     const float s = scale.get();
@@ -66,7 +68,9 @@ void URGViewerUI::onResized(kpResizedEventArgs&) {
     updateViewMatrix();
 }
 
-void URGViewerUI::onParameterChanged(float&) { updateViewMatrix(); }
+void URGViewerUI::onParameterChanged(float&) {
+    updateViewMatrix();
+}
 
 void URGViewerUI::drawRangeRings(float maxDistance) {
     const float d = maxDistance;

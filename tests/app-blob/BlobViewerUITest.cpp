@@ -128,18 +128,17 @@ TEST_P(BlobPlacement, DiscIsCentredOnThePointMappedIntoThePixelsOfTheImage) {
     EXPECT_NEAR(box.bottom - box.top + 1, 100, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    IdentityAndPerspective, BlobPlacement,
-    testing::Values(PlacementCase{"centre", {0.5f, 0.5f}, 1, 480, 270},
-                    PlacementCase{"x to width, y to height", {0.25f, 0.75f}, 1, 240, 405},
-                    PlacementCase{"divided by w", {0.5f, 0.5f}, 2, 240, 135}),
-    [](const testing::TestParamInfo<PlacementCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(IdentityAndPerspective, BlobPlacement,
+                         testing::Values(PlacementCase{"centre", {0.5f, 0.5f}, 1, 480, 270},
+                                         PlacementCase{"x to width, y to height", {0.25f, 0.75f}, 1, 240, 405},
+                                         PlacementCase{"divided by w", {0.5f, 0.5f}, 2, 240, 135}),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
 
 TEST_F(BlobRender, CentreValueIsStrengthTimesDistanceInMetresFallingToZeroAtTheRim) {
     blob.homography = scaledHomography(0, 0.5f);
@@ -253,8 +252,12 @@ struct FitCase {
 class BlobFit : public BlobRender, public testing::WithParamInterface<FitCase> {};
 
 // Row r is covered when its centre r + 0.5 lies in [start, start + length).
-int firstCovered(float start) { return int(std::ceil(start - 0.5f)); }
-int lastCovered(float start, float length) { return int(std::ceil(start + length - 0.5f)) - 1; }
+int firstCovered(float start) {
+    return int(std::ceil(start - 0.5f));
+}
+int lastCovered(float start, float length) {
+    return int(std::ceil(start + length - 0.5f)) - 1;
+}
 
 TEST_P(BlobFit, ImageIsDrawnAspectFittedAndCentred) {
     const FitCase& c = GetParam();

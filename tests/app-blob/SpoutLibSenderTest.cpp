@@ -150,7 +150,7 @@ TEST_F(SenderTest, InvertSharesTheBottomRowFirst) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ofSetColor(255);
-    ofDrawRectangle(0, 0, 4, 1);  // the top row white
+    ofDrawRectangle(0, 0, 4, 1); // the top row white
     image.end();
     auto sender = SpoutLib::Sender::create(name);
     sendCapturing(*sender, image.getTexture(), true);

@@ -126,7 +126,7 @@ TEST_F(HomoUITest, AppendsPointsUpToFourThenDragsThemInMillimetres) {
     EXPECT_EQ(editor.points[2], ofVec2f(200, 200));
     EXPECT_FALSE(editor.homographyComputed);
 
-    editor.selectPoint(ofVec2f(410, 390));  // picks point 2 at (205, 195) mm
+    editor.selectPoint(ofVec2f(410, 390)); // picks point 2 at (205, 195) mm
     ASSERT_EQ(editor.selectedIndex, 2);
     editor.dragPoint(ofVec2f(430, 370));
     EXPECT_EQ(editor.points[2], ofVec2f(210, 190));
@@ -148,7 +148,7 @@ TEST_F(HomoUITest, ArrowKeysMoveTheSelectedPointByTheStepInViewPixels) {
     // Half a view pixel per millimetre: one pixel is two millimetres, and up the view is up the screen.
     editor.setViewMatrix(ofMatrix4x4::newScaleMatrix(0.5f, 0.5f, 1));
     editor.points = field;
-    editor.selectPoint(ofVec2f(500, 0));  // (1000, 0) mm: point 2
+    editor.selectPoint(ofVec2f(500, 0)); // (1000, 0) mm: point 2
     ASSERT_EQ(editor.selectedIndex, 2);
     struct Case {
         int modifier;
@@ -193,32 +193,31 @@ TEST_F(HomoUITest, KeysWithoutSelectionAreIgnoredButReleasesResetTheStep) {
     editor.selectPoint(ofVec2f(-1000, 2000));
     editor.keyPressed(OF_KEY_SHIFT);
     EXPECT_EQ(editor.keyStep, 10);
-    editor.keyPressed(OF_KEY_LEFT_SHIFT);  // the side's own code follows; it changes nothing
+    editor.keyPressed(OF_KEY_LEFT_SHIFT); // the side's own code follows; it changes nothing
     EXPECT_EQ(editor.keyStep, 10);
     editor.selectPoint(ofVec2f(5000, 5000));
     editor.keyReleased(OF_KEY_SHIFT);
     EXPECT_EQ(editor.keyStep, 1);
 }
 
-const char* const savedField =
-    "<CALIBRATION_DATA>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>100.000000000</SRC_X>\n"
-    "        <SRC_Y>-250.500000000</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>0.100000001</SRC_X>\n"
-    "        <SRC_Y>123.400001526</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>1000.000000000</SRC_X>\n"
-    "        <SRC_Y>0.000000000</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>-1000.000000000</SRC_X>\n"
-    "        <SRC_Y>0.000000000</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "</CALIBRATION_DATA>\n";
+const char* const savedField = "<CALIBRATION_DATA>\n"
+                               "    <PT_PAIR>\n"
+                               "        <SRC_X>100.000000000</SRC_X>\n"
+                               "        <SRC_Y>-250.500000000</SRC_Y>\n"
+                               "    </PT_PAIR>\n"
+                               "    <PT_PAIR>\n"
+                               "        <SRC_X>0.100000001</SRC_X>\n"
+                               "        <SRC_Y>123.400001526</SRC_Y>\n"
+                               "    </PT_PAIR>\n"
+                               "    <PT_PAIR>\n"
+                               "        <SRC_X>1000.000000000</SRC_X>\n"
+                               "        <SRC_Y>0.000000000</SRC_Y>\n"
+                               "    </PT_PAIR>\n"
+                               "    <PT_PAIR>\n"
+                               "        <SRC_X>-1000.000000000</SRC_X>\n"
+                               "        <SRC_Y>0.000000000</SRC_Y>\n"
+                               "    </PT_PAIR>\n"
+                               "</CALIBRATION_DATA>\n";
 
 TEST_F(HomoUITest, WritesTheCalibrationFileOnlyOnceAHomographyExists) {
     editor.filePath = "settings/urg_homo_3.xml";
@@ -273,7 +272,8 @@ TEST_F(HomoUITest, LoadsWhateverNumberOfPairsTheFileHolds) {
         {"other root", "<OTHER/>", origin},
         {"no pairs", "<CALIBRATION_DATA></CALIBRATION_DATA>", {}},
         {"one pair, one value missing, one not a number",
-         "<CALIBRATION_DATA><PT_PAIR><SRC_X>abc</SRC_X></PT_PAIR></CALIBRATION_DATA>", {{0, 0}}},
+         "<CALIBRATION_DATA><PT_PAIR><SRC_X>abc</SRC_X></PT_PAIR></CALIBRATION_DATA>",
+         {{0, 0}}},
         {"five pairs",
          "<CALIBRATION_DATA><PT_PAIR><SRC_X>1</SRC_X><SRC_Y>2</SRC_Y></PT_PAIR><PT_PAIR/><PT_PAIR/><PT_PAIR/>"
          "<PT_PAIR><SRC_Y>-5.5</SRC_Y></PT_PAIR></CALIBRATION_DATA>",
@@ -305,9 +305,10 @@ TEST(ClampToSegment, HoldsEndsOnTheSegmentWithoutProjecting) {
     struct Case {
         ofVec2f p, expected;
     };
-    for (const Case& c : {Case{{-1, 5}, a}, Case{{0, 5}, a}, Case{{10, 3}, b}, Case{{20, 0}, b}, Case{{5, 3}, {5, 3}}}) {
+    for (const Case& c :
+         {Case{{-1, 5}, a}, Case{{0, 5}, a}, Case{{10, 3}, b}, Case{{20, 0}, b}, Case{{5, 3}, {5, 3}}}) {
         EXPECT_EQ(clampToSegment(c.p, a, b), c.expected) << c.p.x << "," << c.p.y;
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,7 +22,9 @@ TempDataFolder::~TempDataFolder() {
     std::filesystem::remove_all(root, ignored);
 }
 
-std::string TempDataFolder::path(const std::string& relative) const { return root + "/" + relative; }
+std::string TempDataFolder::path(const std::string& relative) const {
+    return root + "/" + relative;
+}
 
 std::string TempDataFolder::read(const std::string& relative) const {
     std::ifstream in(path(relative), std::ios::binary);

@@ -22,13 +22,12 @@
 
 namespace {
 
-const char* const field =
-    "<CALIBRATION_DATA>\n"
-    "    <PT_PAIR><SRC_X>-1000</SRC_X><SRC_Y>2000</SRC_Y></PT_PAIR>\n"
-    "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>2000</SRC_Y></PT_PAIR>\n"
-    "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>0</SRC_Y></PT_PAIR>\n"
-    "    <PT_PAIR><SRC_X>-1000</SRC_X><SRC_Y>0</SRC_Y></PT_PAIR>\n"
-    "</CALIBRATION_DATA>\n";
+const char* const field = "<CALIBRATION_DATA>\n"
+                          "    <PT_PAIR><SRC_X>-1000</SRC_X><SRC_Y>2000</SRC_Y></PT_PAIR>\n"
+                          "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>2000</SRC_Y></PT_PAIR>\n"
+                          "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>0</SRC_Y></PT_PAIR>\n"
+                          "    <PT_PAIR><SRC_X>-1000</SRC_X><SRC_Y>0</SRC_Y></PT_PAIR>\n"
+                          "</CALIBRATION_DATA>\n";
 
 ofVec2f mapThrough(const ofMatrix4x4& m, float x, float y) {
     const ofVec3f p = ofVec3f(x, y, 0) * m;
@@ -226,4 +225,4 @@ TEST_F(ScannerWindow, EachUpdateHandsTheNewestScanToTheViews) {
     window.reset();
 }
 
-}  // namespace
+} // namespace

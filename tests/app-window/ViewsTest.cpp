@@ -64,14 +64,14 @@ TEST_F(Views, TheViewMatrixPlacesTheSensorByAngleOffsetAndScale) {
         ofVec2f sensor, view;
     };
     const Case cases[] = {
-        {90, 0.1f, 0.5f, {0, 0}, {512, 422.4f}},      // origin behind the centre, e = 384
-        {90, 0.1f, 0.5f, {1000, 0}, {512, -77.6f}},   // straight ahead: up the view
-        {90, 0.1f, 0.5f, {0, 1000}, {12, 422.4f}},    // the 90 degree direction: to the left
-        {0, 0.1f, 0.5f, {0, 0}, {460.8f, 384}},       // e = 512, forward points right
+        {90, 0.1f, 0.5f, {0, 0}, {512, 422.4f}},    // origin behind the centre, e = 384
+        {90, 0.1f, 0.5f, {1000, 0}, {512, -77.6f}}, // straight ahead: up the view
+        {90, 0.1f, 0.5f, {0, 1000}, {12, 422.4f}},  // the 90 degree direction: to the left
+        {0, 0.1f, 0.5f, {0, 0}, {460.8f, 384}},     // e = 512, forward points right
         {0, 0.1f, 0.5f, {1000, 0}, {960.8f, 384}},
         {180, 0.1f, 1, {0, 0}, {563.2f, 384}},
         {270, 0.2f, 2, {0, 0}, {512, 307.2f}},
-        {45, 0, 0.5f, {0, 0}, {512, 384}},            // no offset: at the centre for any angle
+        {45, 0, 0.5f, {0, 0}, {512, 384}}, // no offset: at the centre for any angle
         {200, 0, 2, {0, 0}, {512, 384}},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(Views, TheScanViewFollowsItsParentsResize) {
     EXPECT_EQ(view.scanImage.getHeight(), 600);
     const ofVec2f origin = mapThrough(view.getViewMatrix(), 0, 0);
     EXPECT_NEAR(origin.x, 400, 1e-3);
-    EXPECT_NEAR(origin.y, 330, 1e-3);  // 300 + 0.1 * 300
+    EXPECT_NEAR(origin.y, 330, 1e-3); // 300 + 0.1 * 300
 }
 
 TEST_F(Views, SetScaleClampsToTheRangeOfScale) {
@@ -169,13 +169,13 @@ TEST_F(Views, TheEditorDrawsItsQuadrilateralAndGridInBlue) {
     editor.computeHomography();
     const ofPixels pixels = drawn(editor);
     const ofColor blue(0, 0, 255, 255);
-    EXPECT_EQ(pixels.getColor(260, 100), blue);  // top edge
-    EXPECT_EQ(pixels.getColor(420, 300), blue);  // right edge
-    EXPECT_EQ(pixels.getColor(132, 250), blue);  // first vertical grid line, a tenth across
-    EXPECT_EQ(pixels.getColor(250, 260), blue);  // middle horizontal grid line
-    EXPECT_EQ(pixels.getColor(260, 250), blue);  // middle vertical grid line
+    EXPECT_EQ(pixels.getColor(260, 100), blue); // top edge
+    EXPECT_EQ(pixels.getColor(420, 300), blue); // right edge
+    EXPECT_EQ(pixels.getColor(132, 250), blue); // first vertical grid line, a tenth across
+    EXPECT_EQ(pixels.getColor(250, 260), blue); // middle horizontal grid line
+    EXPECT_EQ(pixels.getColor(260, 250), blue); // middle vertical grid line
     EXPECT_EQ(pixels.getColor(115, 250), ofColor(50, 50, 50, 255));
-    EXPECT_EQ(pixels.getColor(150, 100), blue);  // the point's circle crosses the edge at 50 mm
+    EXPECT_EQ(pixels.getColor(150, 100), blue); // the point's circle crosses the edge at 50 mm
     EXPECT_EQ(pixels.getColor(100, 150), blue);
 
     Editor hidden;
@@ -185,4 +185,4 @@ TEST_F(Views, TheEditorDrawsItsQuadrilateralAndGridInBlue) {
     EXPECT_EQ(drawn(hidden).getColor(132, 250), ofColor(50, 50, 50, 255));
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,7 @@ TEST(ContainerTree, StartsDetachedVisibleEmptyAtOrigin) {
 
 struct InsertCase {
     int index;
-    std::vector<int> order;  // of the containers a=0, b=1 and the added c=2
+    std::vector<int> order; // of the containers a=0, b=1 and the added c=2
 };
 
 class ContainerInsert : public testing::TestWithParam<InsertCase> {};
@@ -73,9 +73,8 @@ TEST_P(ContainerInsert, IndexOutOfRangeAppendsAndZeroPutsAtBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Indexes, ContainerInsert,
-                         testing::Values(InsertCase{-1, {0, 1, 2}}, InsertCase{7, {0, 1, 2}},
-                                         InsertCase{2, {0, 1, 2}}, InsertCase{0, {2, 0, 1}},
-                                         InsertCase{1, {0, 2, 1}}));
+                         testing::Values(InsertCase{-1, {0, 1, 2}}, InsertCase{7, {0, 1, 2}}, InsertCase{2, {0, 1, 2}},
+                                         InsertCase{0, {2, 0, 1}}, InsertCase{1, {0, 2, 1}}));
 
 TEST(ContainerTree, AddingAChildAgainMovesItWithDetachedAttachedResized) {
     kpContainer parent, a, b;
@@ -126,7 +125,7 @@ TEST(ContainerTree, RemoveChildNotifiesDetachedWhileStillLinked) {
         kpContainer* parentSeen = nullptr;
     } probe(child);
 
-    parent.removeChild(&stranger);  // not a child: nothing happens
+    parent.removeChild(&stranger); // not a child: nothing happens
     EXPECT_EQ(probe.parentSeen, nullptr);
     EXPECT_EQ(parent.getTreeHeight(), 2u);
 
@@ -156,7 +155,7 @@ class ContainerHitTest : public testing::TestWithParam<HitCase> {};
 
 TEST_P(ContainerHitTest, CoversZeroUpToButExcludingTheSize) {
     kpContainer c;
-    c.setPosition(ofVec2f(50, 60));  // the position does not matter: points are local
+    c.setPosition(ofVec2f(50, 60)); // the position does not matter: points are local
     c.setSize(ofVec2f(40, 30));
     EXPECT_EQ(c.hitTest(ofVec2f(GetParam().x, GetParam().y)), GetParam().hit);
 }
@@ -174,7 +173,7 @@ TEST(ContainerTree, FindTargetTakesTheTopmostVisibleChildInLocalCoordinates) {
     root.addChild(sized(elsewhere, 150, 150, 20, 20), -1);
     upper.addChild(sized(inner, 5, 5, 10, 10), -1);
 
-    EXPECT_EQ(root.findTarget(ofVec2f(40, 40)), &inner);   // upper at (10,10), inner at (5,5)
+    EXPECT_EQ(root.findTarget(ofVec2f(40, 40)), &inner); // upper at (10,10), inner at (5,5)
     EXPECT_EQ(root.findTarget(ofVec2f(32, 32)), &upper);
     EXPECT_EQ(root.findTarget(ofVec2f(15, 15)), &lower);
     EXPECT_EQ(root.findTarget(ofVec2f(100, 5)), &root);
@@ -253,7 +252,7 @@ TEST(FullContainer, FollowsItsParentAndStaysAtTheOrigin) {
     full.setSize(ofVec2f(5, 6));
     full.setPosition(ofVec2f(30, 40));
     EXPECT_EQ(full.getPosition(), ofVec2f(0, 0));
-    EXPECT_EQ(full.getSize(), ofVec2f(5, 6));  // detached: its own size
+    EXPECT_EQ(full.getSize(), ofVec2f(5, 6)); // detached: its own size
 
     ContainerRecorder log;
     log.watch(full, "full");
@@ -270,7 +269,7 @@ TEST(FullContainer, FollowsItsParentAndStaysAtTheOrigin) {
     log.clear();
     parent.setSize(ofVec2f(1, 1));
     EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(full.getSize(), ofVec2f(800, 600));  // the size it took last
+    EXPECT_EQ(full.getSize(), ofVec2f(800, 600)); // the size it took last
 }
 
 TEST(FullContainer, AttachedAgainHoldsOneSubscription) {
@@ -306,7 +305,7 @@ TEST(ContainerTree, ADestroyedChildLeavesItsParentsList) {
     }
     EXPECT_EQ(root.findTarget(ofVec2f(10, 10)), &below);
     EXPECT_EQ(root.getTreeHeight(), 2u);
-    root.setSize(ofVec2f(10, 10));  // the gone view's subscription went with it
+    root.setSize(ofVec2f(10, 10)); // the gone view's subscription went with it
 }
 
 TEST(ContainerTree, ADestroyedParentLeavesNoLinkInItsChildren) {
@@ -320,7 +319,7 @@ TEST(ContainerTree, ADestroyedParentLeavesNoLinkInItsChildren) {
     }
     EXPECT_EQ(child.getParent(), nullptr);
     EXPECT_EQ(child.getAbsolutePosition(), ofVec2f(0, 0));
-    EXPECT_EQ(child.getSize(), ofVec2f(90, 90));  // its own stored size, no longer the parent's
+    EXPECT_EQ(child.getSize(), ofVec2f(90, 90)); // its own stored size, no longer the parent's
 }
 
 } // namespace

@@ -63,7 +63,7 @@ const ofColor blue(0, 0, 255, 255);
 
 TEST_F(FrameRender, DrawsEachVisibleContainerAtItsPlaceUnderItsParent) {
     Painter outer(10, 20, 100, 50, red);
-    Painter inner(30, 10, 20, 20, green);  // at (40, 30) in the window
+    Painter inner(30, 10, 20, 20, green); // at (40, 30) in the window
     Painter hidden(120, 80, 30, 30, blue);
     Painter flat(0, 100, 0, 10, blue);
     frame->addChild(&outer, -1);
@@ -74,13 +74,13 @@ TEST_F(FrameRender, DrawsEachVisibleContainerAtItsPlaceUnderItsParent) {
 
     const ofPixels pixels = renderIntoImage();
     EXPECT_EQ(pixels.getColor(5, 5), white);
-    EXPECT_EQ(pixels.getColor(10, 20), red);     // the outer view's top-left pixel
-    EXPECT_EQ(pixels.getColor(109, 69), red);    // and its bottom-right one
+    EXPECT_EQ(pixels.getColor(10, 20), red);  // the outer view's top-left pixel
+    EXPECT_EQ(pixels.getColor(109, 69), red); // and its bottom-right one
     EXPECT_EQ(pixels.getColor(110, 70), white);
     EXPECT_EQ(pixels.getColor(40, 30), green);
     EXPECT_EQ(pixels.getColor(59, 49), green);
     EXPECT_EQ(pixels.getColor(60, 50), red);
-    EXPECT_EQ(pixels.getColor(130, 90), white);  // hidden
+    EXPECT_EQ(pixels.getColor(130, 90), white); // hidden
     EXPECT_EQ(outer.updates, 1);
     EXPECT_EQ(inner.updates, 1);
     EXPECT_EQ(hidden.updates, 0);
@@ -104,7 +104,7 @@ TEST_F(FrameRender, DrawsLaterChildrenOnTopAndFullContainersOverTheWholeWindow) 
     EXPECT_EQ(pixels.getColor(width - 1, height - 1), blue);
     EXPECT_EQ(pixels.getColor(55, 55), red);
 
-    frame->addChild(&fill, -1);  // now on top
+    frame->addChild(&fill, -1); // now on top
     EXPECT_EQ(renderIntoImage().getColor(55, 55), blue);
 }
 

@@ -114,8 +114,8 @@ TEST_F(FrameRouting, APressOverNoVisibleViewGoesToTheFrameAtTheWindowPosition) {
 
 TEST_F(FrameRouting, DragAndReleaseFollowThePressedViewBeyondItsRectangle) {
     events->notifyMousePressed(150, 80, 1);
-    events->notifyMouseDragged(450, 350, 1);  // over b
-    events->notifyMouseDragged(10, 10, 1);    // over the bare frame
+    events->notifyMouseDragged(450, 350, 1); // over b
+    events->notifyMouseDragged(10, 10, 1);   // over the bare frame
     events->notifyMouseReleased(450, 350, 1);
     EXPECT_EQ(log.lines, (Lines{"a pressed 50,30 b1 s0,0", "a dragged 350,300 b1 s0,0", "a dragged -90,-40 b1 s0,0",
                                 "a released 350,300 b1 s0,0"}));
@@ -130,7 +130,7 @@ TEST_F(FrameRouting, ADragAfterTheReleaseStillGoesToTheViewPressedLast) {
 }
 
 TEST_F(FrameRouting, MovesNotifyEnterOnceAndExitWhenLeavingForTheFrame) {
-    events->notifyMouseMoved(5, 5);  // hovering the bare frame first
+    events->notifyMouseMoved(5, 5); // hovering the bare frame first
     log.clear();
     events->notifyMouseMoved(110, 60);
     events->notifyMouseMoved(120, 70);
@@ -138,17 +138,17 @@ TEST_F(FrameRouting, MovesNotifyEnterOnceAndExitWhenLeavingForTheFrame) {
 
     log.clear();
     events->notifyMouseMoved(20, 30);
-    EXPECT_EQ(log.lines, (Lines{"a exited -80,-20 b0 s0,0", "frame entered 20,30 b0 s0,0",
-                                "frame moved 20,30 b0 s0,0"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"a exited -80,-20 b0 s0,0", "frame entered 20,30 b0 s0,0", "frame moved 20,30 b0 s0,0"}));
 
     log.clear();
-    events->notifyMouseMoved(420, 320);  // from the frame onto b: the frame holds b, so no exit
+    events->notifyMouseMoved(420, 320); // from the frame onto b: the frame holds b, so no exit
     EXPECT_EQ(log.lines, (Lines{"b entered 20,20 b0 s0,0", "b moved 20,20 b0 s0,0"}));
 }
 
 TEST_F(FrameRouting, NestedViewsTakeCoordinatesOfTheirOwnAndMovingInwardsLeavesNothing) {
     kpContainer inner;
-    inner.setPosition(ofVec2f(20, 30));  // at (120, 80) in the window
+    inner.setPosition(ofVec2f(20, 30)); // at (120, 80) in the window
     inner.setSize(ofVec2f(40, 40));
     a.addChild(&inner, -1);
     log.watch(inner, "inner");
@@ -159,8 +159,7 @@ TEST_F(FrameRouting, NestedViewsTakeCoordinatesOfTheirOwnAndMovingInwardsLeavesN
     EXPECT_EQ(log.lines, (Lines{"inner entered 5,5 b0 s0,0", "inner moved 5,5 b0 s0,0"}));
     log.clear();
     events->notifyMouseMoved(105, 55);
-    EXPECT_EQ(log.lines,
-              (Lines{"inner exited -15,-25 b0 s0,0", "a entered 5,5 b0 s0,0", "a moved 5,5 b0 s0,0"}));
+    EXPECT_EQ(log.lines, (Lines{"inner exited -15,-25 b0 s0,0", "a entered 5,5 b0 s0,0", "a moved 5,5 b0 s0,0"}));
     log.clear();
     events->notifyMousePressed(130, 90, 0);
     EXPECT_EQ(log.lines, (Lines{"inner pressed 10,10 b0 s0,0"}));
@@ -184,15 +183,15 @@ TEST_F(FrameRouting, OfTwoOverlappingViewsTheTopmostVisibleOneIsHovered) {
     log.clear();
     upper.setVisible(false);
     events->notifyMouseMoved(22, 412);
-    EXPECT_EQ(log.lines, (Lines{"upper exited 12,12 b0 s0,0", "lower entered 12,12 b0 s0,0",
-                                "lower moved 12,12 b0 s0,0"}));
+    EXPECT_EQ(log.lines,
+              (Lines{"upper exited 12,12 b0 s0,0", "lower entered 12,12 b0 s0,0", "lower moved 12,12 b0 s0,0"}));
     frame->removeChild(&lower);
     frame->removeChild(&upper);
 }
 
 TEST_F(FrameRouting, AScrollGoesToTheViewUnderThePointerAndChangesNoState) {
-    events->notifyMousePressed(150, 80, 0);  // pressed: a
-    events->notifyMouseMoved(150, 80);       // hovered: a
+    events->notifyMousePressed(150, 80, 0); // pressed: a
+    events->notifyMouseMoved(150, 80);      // hovered: a
     log.clear();
     events->notifyMouseScrolled(450, 350, 1.5f, -2);
     EXPECT_EQ(log.lines, (Lines{"b scrolled 50,50 b0 s1.5,-2"}));
@@ -245,7 +244,7 @@ TEST_F(FrameRouting, ForgetsThePressedAndHoveredViewsWhenTheyAreDestroyed) {
         log.clear();
         events->notifyMouseDragged(30, 420, 0);
         events->notifyMouseReleased(30, 420, 0);
-        events->notifyMouseMoved(5, 5);  // would notify an exit to the hovered view
+        events->notifyMouseMoved(5, 5); // would notify an exit to the hovered view
         EXPECT_TRUE(newcomerLog.lines.empty()) << newcomerLog.lines.front();
         EXPECT_EQ(log.lines, (Lines{"frame entered 5,5 b0 s0,0", "frame moved 5,5 b0 s0,0"}));
     }
@@ -255,7 +254,7 @@ TEST_F(FrameRouting, ForgetsThePressedAndHoveredViewsWhenTheyAreDestroyed) {
 TEST(FrameSize, FollowsTheWindowAndPassesItsSizeToFullContainers) {
     kpFrame* frame = kpFrame::get(Windows::second);
     ContainerRecorder log;
-    log.watch(*frame, "frame");  // before the children subscribe to the frame's resized event
+    log.watch(*frame, "frame"); // before the children subscribe to the frame's resized event
     kpFullContainer first, second;
     frame->addChild(&first, -1);
     frame->addChild(&second, -1);

@@ -53,9 +53,8 @@ public:
 
     int countLines(const std::string& part) {
         std::lock_guard<std::mutex> lock(mutex);
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(part) != std::string::npos;
-        }));
+        return static_cast<int>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
     int connections() { return countLines(" connected"); }
 
@@ -67,7 +66,9 @@ private:
     std::unique_ptr<urgsim::Scanner> scanner;
 };
 
-std::string status(kpURGController& controller) { return controller.getParameterGroup().getString(0).get(); }
+std::string status(kpURGController& controller) {
+    return controller.getParameterGroup().getString(0).get();
+}
 
 void pointAt(kpURGController& controller, const std::string& address, int port) {
     controller.getParameterGroup().get<std::string>("IP").set(address);
@@ -87,9 +88,8 @@ bool updateUntil(kpURGController& controller, const std::function<bool()>& condi
 
 int farPoints(kpURGController& controller) {
     const auto& points = controller.frontPoints();
-    return static_cast<int>(std::count_if(points.begin(), points.end(), [](const ofVec2f& p) {
-        return std::abs(p.length() - 60000.0f) < 1.0f;
-    }));
+    return static_cast<int>(std::count_if(points.begin(), points.end(),
+                                          [](const ofVec2f& p) { return std::abs(p.length() - 60000.0f) < 1.0f; }));
 }
 
 bool connected(kpURGController& controller) {
@@ -147,7 +147,8 @@ TEST(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) {
     controller.start();
     controller.start(); // already running: no second thread
 
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
     EXPECT_EQ(controller.frontPoints().size(), 1081u);
     EXPECT_EQ(controller.getSensorMinDegree(), -135.0f);
     EXPECT_EQ(controller.getSensorMaxDegree(), 135.0f);
@@ -169,14 +170,17 @@ TEST(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) {
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
     // Let the first background, learned on its own, complete.
-    ASSERT_TRUE(updateUntil(controller, [&] { return simulator.scansSent() > 50; }, 3000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return simulator.scansSent() > 50; }, 3000));
 
     ofParameter<bool>& calc = controller.getParameterGroup().get<bool>("BG Calc");
     calc.set(true);
     const long before = simulator.scansSent();
-    ASSERT_TRUE(updateUntil(controller, [&] { return !calc.get(); }, 3000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return !calc.get(); }, 3000));
     const long scans = simulator.scansSent() - before;
     EXPECT_GE(scans, 40) << "a background needs 41 scans";
     EXPECT_LE(scans, 50);
@@ -192,15 +196,18 @@ TEST(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
     controller.start();
     long lastScanWithoutFarPoints = 0;
     long firstScanWithFarPoints = -1;
-    ASSERT_TRUE(updateUntil(controller, [&] {
-        const long sent = simulator.scansSent();
-        const auto& points = controller.frontPoints();
-        const bool far = std::any_of(points.begin(), points.end(),
-                                     [](const ofVec2f& p) { return std::abs(p.length() - 60000.0f) < 1.0f; });
-        if (far && firstScanWithFarPoints < 0) firstScanWithFarPoints = sent;
-        if (!far && !points.empty()) lastScanWithoutFarPoints = sent;
-        return far;
-    }, 4000));
+    ASSERT_TRUE(updateUntil(
+        controller,
+        [&] {
+            const long sent = simulator.scansSent();
+            const auto& points = controller.frontPoints();
+            const bool far = std::any_of(points.begin(), points.end(),
+                                         [](const ofVec2f& p) { return std::abs(p.length() - 60000.0f) < 1.0f; });
+            if (far && firstScanWithFarPoints < 0) firstScanWithFarPoints = sent;
+            if (!far && !points.empty()) lastScanWithoutFarPoints = sent;
+            return far;
+        },
+        4000));
     // The simulator's count runs ahead of the published scan, so a far point seen at count 40 or less would
     // come from a scan before the 41st.
     EXPECT_GT(firstScanWithFarPoints, 40);
@@ -218,18 +225,21 @@ TEST(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAgai
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller) && simulator.scansSent() > 45; }, 4000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller) && simulator.scansSent() > 45; }, 4000));
     EXPECT_LT(farPoints(controller), 5);
 
     // "BG Range" 0: every limit is the largest value minus "BG Thick", the whole scan is in front of it.
     controller.getParameterGroup().get<int>("BG Range").set(0);
     const long changedAt = simulator.scansSent();
-    ASSERT_TRUE(updateUntil(controller, [&] { return farPoints(controller) > 20; }, 2000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return farPoints(controller) > 20; }, 2000));
     EXPECT_LE(simulator.scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
 
     controller.getParameterGroup().get<int>("BG Range").set(15);
     const long restoredAt = simulator.scansSent();
-    ASSERT_TRUE(updateUntil(controller, [&] { return farPoints(controller) < 5; }, 2000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return farPoints(controller) < 5; }, 2000));
     EXPECT_LE(simulator.scansSent() - restoredAt, 5);
 }
 
@@ -239,7 +249,8 @@ TEST(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
 
     ofParameterGroup& group = controller.getParameterGroup();
     const Clock::time_point start = Clock::now();
@@ -253,7 +264,8 @@ TEST(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
         EXPECT_EQ(group.get<int>("Median").get() % 2, 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(updateUntil(controller, [&] { return !group.get<bool>("BG Calc").get(); }, 3000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return !group.get<bool>("BG Calc").get(); }, 3000));
     EXPECT_TRUE(connected(controller));
     EXPECT_EQ(simulator.connections(), 1);
 }
@@ -266,9 +278,12 @@ TEST(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
-    ASSERT_TRUE(updateUntil(controller, [&] { return simulator.scansSent() >= 20; }, 4000));
-    updateUntil(controller, [] { return false; }, 100);
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return simulator.scansSent() >= 20; }, 4000));
+    updateUntil(
+        controller, [] { return false; }, 100);
     EXPECT_EQ(status(controller), "connected.");
     EXPECT_FALSE(controller.frontPoints().empty());
 
@@ -290,12 +305,15 @@ TEST(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
 
-    ASSERT_TRUE(updateUntil(controller, [&] { return status(controller) == "checksum error."; }, 3000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return status(controller) == "checksum error."; }, 3000));
     const Clock::time_point left = Clock::now();
     EXPECT_TRUE(controller.frontPoints().empty()) << "the window gets an empty scan";
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, 3000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, 3000));
     EXPECT_GE(millisSince(left), 900) << "one second's pause before the reconnect";
     EXPECT_EQ(simulator.connections(), 2);
 
@@ -318,7 +336,8 @@ TEST(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) 
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
     ASSERT_EQ(controller.frontPoints().size(), 1081u);
 
     std::set<std::size_t> sizes;
@@ -333,7 +352,8 @@ TEST(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) 
     updateUntil(controller, watch, 50);
     minDegree.set(-80.0f); // 861 steps
     const Clock::time_point lastChange = Clock::now();
-    ASSERT_TRUE(updateUntil(controller, [&] { return controller.frontPoints().size() == 861u; }, 1500));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return controller.frontPoints().size() == 861u; }, 1500));
     EXPECT_GE(millisSince(lastChange), 200);
     updateUntil(controller, watch, 300);
     EXPECT_EQ(sizes, (std::set<std::size_t>{1081u, 861u})) << "no restart for the intermediate bounds";
@@ -357,7 +377,8 @@ TEST_P(ControllerAddressTest, ChangedAddressReconnectsToTheNewScanner) {
     kpURGController controller;
     pointAt(controller, "127.0.0.1", first.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
     EXPECT_EQ(second.connections(), 0);
 
     const Clock::time_point change = Clock::now();
@@ -365,7 +386,8 @@ TEST_P(ControllerAddressTest, ChangedAddressReconnectsToTheNewScanner) {
         controller.getParameterGroup().get<std::string>("IP").set("127.0.0.2");
     else
         controller.getParameterGroup().get<std::string>("Port").set(std::to_string(second.port()));
-    ASSERT_TRUE(updateUntil(controller, [&] { return second.scansSent() > 0 && connected(controller); }, 4000));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return second.scansSent() > 0 && connected(controller); }, 4000));
     EXPECT_GE(millisSince(change), 900) << "the new address is opened after the pause";
     EXPECT_EQ(second.connections(), 1);
     EXPECT_EQ(first.connections(), 1);
@@ -382,7 +404,8 @@ TEST(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPubl
     kpURGController controller;
     pointAt(controller, "127.0.0.1", simulator.port());
     controller.start();
-    ASSERT_TRUE(updateUntil(controller, [&] { return connected(controller); }, connectTimeout));
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return connected(controller); }, connectTimeout));
 
     for (int round = 0; round < 5; ++round) {
         controller.update();
@@ -408,7 +431,8 @@ TEST(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWith
     auto controller = std::make_unique<kpURGController>();
     pointAt(*controller, "127.0.0.1", freePort);
     controller->start();
-    ASSERT_TRUE(updateUntil(*controller, [&] { return !status(*controller).empty(); }, 2000));
+    ASSERT_TRUE(updateUntil(
+        *controller, [&] { return !status(*controller).empty(); }, 2000));
     EXPECT_EQ(status(*controller), "could not open ethernet port.");
     EXPECT_TRUE(controller->frontPoints().empty());
 

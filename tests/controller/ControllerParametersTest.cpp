@@ -21,16 +21,11 @@ TEST(ControllerParametersTest, GroupListsTheParametersInPanelOrderWithTheirDefau
     ofParameterGroup& group = controller.getParameterGroup();
     EXPECT_EQ(group.getName(), "URG Controller");
     const Expected expected[] = {
-        {"", typeid(std::string).name(), "", false},
-        {"IP", typeid(std::string).name(), "192.168.0.10", true},
-        {"Port", typeid(std::string).name(), "10940", true},
-        {"Min Degree", typeid(float).name(), "-135", true},
-        {"Max Degree", typeid(float).name(), "135", true},
-        {"Median", typeid(int).name(), "5", true},
-        {"Slope Inverse", typeid(float).name(), "0.3", true},
-        {"BG Thick", typeid(int).name(), "30", true},
-        {"BG Range", typeid(int).name(), "15", true},
-        {"BG Calc", typeid(bool).name(), "0", false},
+        {"", typeid(std::string).name(), "", false},          {"IP", typeid(std::string).name(), "192.168.0.10", true},
+        {"Port", typeid(std::string).name(), "10940", true},  {"Min Degree", typeid(float).name(), "-135", true},
+        {"Max Degree", typeid(float).name(), "135", true},    {"Median", typeid(int).name(), "5", true},
+        {"Slope Inverse", typeid(float).name(), "0.3", true}, {"BG Thick", typeid(int).name(), "30", true},
+        {"BG Range", typeid(int).name(), "15", true},         {"BG Calc", typeid(bool).name(), "0", false},
     };
     ASSERT_EQ(group.size(), std::size(expected));
     for (std::size_t i = 0; i < group.size(); ++i) {

@@ -84,17 +84,15 @@ TEST_P(BackgroundLimitTest, SmallestMedianInTheWindowMinusThickness) {
     EXPECT_EQ(limit, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, BackgroundLimitTest,
-    testing::Values(
-        // Range 0: no index is visited, every limit is the largest value minus the thickness.
-        LimitCase{0, 30, std::vector<int32_t>(5, int32Max - 30)},
-        LimitCase{1, 10, {90, 190, 40, 290, 390}},
-        // Even range: the window is i - 1 ... i.
-        LimitCase{2, 10, {90, 90, 40, 40, 290}},
-        // Odd range centred on i, the borders clamped.
-        LimitCase{3, 10, {90, 40, 40, 40, 290}},
-        LimitCase{15, 0, {50, 50, 50, 50, 50}}));
+INSTANTIATE_TEST_SUITE_P(Windows, BackgroundLimitTest,
+                         testing::Values(
+                             // Range 0: no index is visited, every limit is the largest value minus the thickness.
+                             LimitCase{0, 30, std::vector<int32_t>(5, int32Max - 30)},
+                             LimitCase{1, 10, {90, 190, 40, 290, 390}},
+                             // Even range: the window is i - 1 ... i.
+                             LimitCase{2, 10, {90, 90, 40, 40, 290}},
+                             // Odd range centred on i, the borders clamped.
+                             LimitCase{3, 10, {90, 40, 40, 40, 290}}, LimitCase{15, 0, {50, 50, 50, 50, 50}}));
 
 TEST(BackgroundLimitTest, NegativeThicknessDoesNotOverflow) {
     std::vector<int32_t> limit;
@@ -120,15 +118,17 @@ TEST_P(MedianFilterTest, MedianOverClampedWindow) {
     EXPECT_EQ(destination.points.size(), source.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, MedianFilterTest,
-    testing::Values(MedianCase{"WindowOneIsIdentity", {10, 50, 20}, 1, {10, 50, 20}},
-                    MedianCase{"BorderValuesRepeat", {10, 50, 20}, 3, {10, 20, 20}},
-                    MedianCase{"WindowWiderThanScan", {10, 50, 20}, 5, {10, 20, 20}},
-                    MedianCase{"EvenWindowTakesUpperMiddle", {10, 50, 20}, 2, {10, 50, 50}},
-                    MedianCase{"SpikeRemoved", {500, 500, 9000, 500, 500, 0, 500}, 3, {500, 500, 500, 500, 500, 500, 500}},
-                    MedianCase{"EmptyScan", {}, 5, {}}),
-    [](const testing::TestParamInfo<MedianCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows, MedianFilterTest,
+                         testing::Values(MedianCase{"WindowOneIsIdentity", {10, 50, 20}, 1, {10, 50, 20}},
+                                         MedianCase{"BorderValuesRepeat", {10, 50, 20}, 3, {10, 20, 20}},
+                                         MedianCase{"WindowWiderThanScan", {10, 50, 20}, 5, {10, 20, 20}},
+                                         MedianCase{"EvenWindowTakesUpperMiddle", {10, 50, 20}, 2, {10, 50, 50}},
+                                         MedianCase{"SpikeRemoved",
+                                                    {500, 500, 9000, 500, 500, 0, 500},
+                                                    3,
+                                                    {500, 500, 500, 500, 500, 500, 500}},
+                                         MedianCase{"EmptyScan", {}, 5, {}}),
+                         [](const testing::TestParamInfo<MedianCase>& info) { return info.param.name; });
 
 TEST(MedianFilterTest, IntensitiesTravelWithTheirDistancesInWindowOrder) {
     const ScanRecord source = recordOf({7, 5, 5, 9}, {1, 2, 3, 4});
@@ -155,8 +155,8 @@ TEST_P(SlopeFilterTest, PushesSteepPointsInFrontOfTheBackgroundOut) {
     const ScanRecord source = recordOf(GetParam().distances);
     ScanRecord destination;
     destination.resize(source.size());
-    ScanFilters::slopeFilter(GetParam().limit, source, destination, GetParam().threshold,
-                             uniformAngles(source.size()), maxRange);
+    ScanFilters::slopeFilter(GetParam().limit, source, destination, GetParam().threshold, uniformAngles(source.size()),
+                             maxRange);
     EXPECT_EQ(destination.distances, GetParam().expected);
 }
 
@@ -164,23 +164,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SlopeFilterTest,
     testing::Values(
         // The mixed readings on the edge of an object: in front of the background and steep.
-        SlopeCase{"SteepEdgeInFrontReplaced", {1000, 1000, 700, 500, 500}, std::vector<int32_t>(5, 990), 0.3f,
+        SlopeCase{"SteepEdgeInFrontReplaced",
+                  {1000, 1000, 700, 500, 500},
+                  std::vector<int32_t>(5, 990),
+                  0.3f,
                   {1000, 1000, maxRange, maxRange, 500}},
         SlopeCase{"NoBackgroundKeepsAll", {1000, 1000, 700, 500, 500}, {}, 0.3f, {1000, 1000, 700, 500, 500}},
-        SlopeCase{"BehindBackgroundKept", {1000, 1000, 700, 500, 500}, std::vector<int32_t>(5, 400), 0.3f,
+        SlopeCase{"BehindBackgroundKept",
+                  {1000, 1000, 700, 500, 500},
+                  std::vector<int32_t>(5, 400),
+                  0.3f,
                   {1000, 1000, 700, 500, 500}},
         // 0.0044 rad x 501 mm over 2 mm: about 1.1, a gentle surface in front of the background.
         SlopeCase{"GentleSurfaceInFrontKept", {500, 501, 502}, std::vector<int32_t>(3, 990), 0.3f, {500, 501, 502}},
         // Threshold 0: every ratio passes except 0 / 0.
-        SlopeCase{"ThresholdZeroOnlyNaNReplaced", {1000, 1000, 700, 0, 0, 0}, std::vector<int32_t>(6, 990), 0.0f,
+        SlopeCase{"ThresholdZeroOnlyNaNReplaced",
+                  {1000, 1000, 700, 0, 0, 0},
+                  std::vector<int32_t>(6, 990),
+                  0.0f,
                   {1000, 1000, 700, 0, maxRange, maxRange}},
-        SlopeCase{"ZeroInsideBackgroundReplaced", {1000, 0, 1000}, std::vector<int32_t>(3, 990), 0.3f,
+        SlopeCase{"ZeroInsideBackgroundReplaced",
+                  {1000, 0, 1000},
+                  std::vector<int32_t>(3, 990),
+                  0.3f,
                   {1000, maxRange, 1000}},
         // One value: both neighbours are index 0, the ratio is NaN, the background decides.
         SlopeCase{"SingleValueInFront", {50}, {100}, 0.3f, {maxRange}},
         SlopeCase{"SingleValueBehind", {200}, {100}, 0.3f, {200}},
         // The first and last index take their single inner neighbour: steep at both ends.
-        SlopeCase{"BordersUseInnerNeighbour", {500, 1000, 1000, 1000, 500}, std::vector<int32_t>(5, 990), 0.3f,
+        SlopeCase{"BordersUseInnerNeighbour",
+                  {500, 1000, 1000, 1000, 500},
+                  std::vector<int32_t>(5, 990),
+                  0.3f,
                   {maxRange, 1000, 1000, 1000, maxRange}}),
     [](const testing::TestParamInfo<SlopeCase>& info) { return info.param.name; });
 
@@ -228,8 +243,7 @@ ScanRecord referenceMedian(const ScanRecord& source, int window) {
             buffer.emplace_back(source.distances[static_cast<std::size_t>(j)],
                                 source.intensities[static_cast<std::size_t>(j)]);
         }
-        std::stable_sort(buffer.begin(), buffer.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(buffer.begin(), buffer.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         result.distances[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(window / 2)].first;
         result.intensities[static_cast<std::size_t>(i)] = buffer[static_cast<std::size_t>(window / 2)].second;
     }

@@ -71,7 +71,7 @@ TEST(ScanProcessorTest, LearnsFromFortyOneScansAndFiltersFromTheFortyFirst) {
     EXPECT_EQ(filtered.distances[20], maxRange);
     EXPECT_EQ(filtered.distances[29], maxRange);
     EXPECT_EQ(filtered.distances[25], 1000); // the object's face is flat
-    EXPECT_EQ(filtered.distances[19], wall);  // on the background
+    EXPECT_EQ(filtered.distances[19], wall); // on the background
     EXPECT_EQ(replacedCount(filtered), 2);
     // Later scans keep the background.
     EXPECT_FALSE(process(processor, scanOf(true)).dropped);

@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A room far larger than the calibrated area, and one person standing in it.
-const char* const scene =
-    "wall -6000 -6000 8000 -6000\n"
-    "wall 8000 -6000 8000 6000\n"
-    "wall 8000 6000 -6000 6000\n"
-    "wall -6000 6000 -6000 -6000\n"
-    "object 200 0 1600 500\n";
+const char* const scene = "wall -6000 -6000 8000 -6000\n"
+                          "wall 8000 -6000 8000 6000\n"
+                          "wall 8000 6000 -6000 6000\n"
+                          "wall -6000 6000 -6000 -6000\n"
+                          "object 200 0 1600 500\n";
 
 // Calibration points UL, UR, DR, DL in sensor millimetres: the blob image's u runs along the sensor's y
 // from -1000 to 1000 mm, v along x from 1000 to 3000 mm.
@@ -55,8 +54,8 @@ std::string binaryDir() {
 class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(int scanners) {
-        folder = fs::temp_directory_path() / ("urgcalib-e2e-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(scanners));
+        folder =
+            fs::temp_directory_path() / ("urgcalib-e2e-" + std::to_string(getpid()) + "-" + std::to_string(scanners));
         fs::remove_all(folder);
         fs::create_directories(folder / "data" / "settings");
         fs::copy_file(binaryDir() + "/bin/urgcalib", folder / "urgcalib");
@@ -104,10 +103,12 @@ public:
     std::unique_ptr<ChildProcess> program;
 };
 
-bool environmentReady() { return std::getenv("URGCALIB_NETNS") && std::string(std::getenv("URGCALIB_NETNS")) == "1"; }
+bool environmentReady() {
+    return std::getenv("URGCALIB_NETNS") && std::string(std::getenv("URGCALIB_NETNS")) == "1";
+}
 
-#define SKIP_OUTSIDE_NETNS()                                                                                 \
-    if (!environmentReady()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";               \
+#define SKIP_OUTSIDE_NETNS()                                                                                           \
+    if (!environmentReady()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";                        \
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb"
 
 // One run of the program with one scanner, shared by the tests of the suite in their order.
@@ -147,7 +148,7 @@ TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
         ASSERT_EQ(frame.height, 240u);
         for (uint32_t y = 0; y < frame.height; ++y) {
             for (uint32_t x = 0; x < frame.width; ++x) {
-                const double value = frame.pixels[(size_t(y) * frame.width + x) * 4 + 2];  // red of BGRA
+                const double value = frame.pixels[(size_t(y) * frame.width + x) * 4 + 2]; // red of BGRA
                 if (value > 128) {
                     sum += value;
                     sumX += value * x;

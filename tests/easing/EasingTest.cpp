@@ -9,9 +9,9 @@
 namespace {
 
 const char* const kindNames[easeKindCount] = {
-    "NONE",     "LINEAR",     "QUAD_IN",     "QUAD_OUT",   "QUAD_INOUT", "CUBIC_IN",  "CUBIC_OUT",  "CUBIC_INOUT",
-    "QUART_IN", "QUART_OUT",  "QUART_INOUT", "QUINT_IN",   "QUINT_OUT",  "QUINT_INOUT", "SINE_IN",  "SINE_OUT",
-    "SINE_INOUT", "EXPO_IN",  "EXPO_OUT",    "EXPO_INOUT", "CIRC_IN",    "CIRC_OUT",  "CIRC_INOUT",
+    "NONE",       "LINEAR",    "QUAD_IN",     "QUAD_OUT",   "QUAD_INOUT", "CUBIC_IN",    "CUBIC_OUT",  "CUBIC_INOUT",
+    "QUART_IN",   "QUART_OUT", "QUART_INOUT", "QUINT_IN",   "QUINT_OUT",  "QUINT_INOUT", "SINE_IN",    "SINE_OUT",
+    "SINE_INOUT", "EXPO_IN",   "EXPO_OUT",    "EXPO_INOUT", "CIRC_IN",    "CIRC_OUT",    "CIRC_INOUT",
 };
 
 int kindOf(const std::string& name) {
@@ -26,7 +26,7 @@ float ease(const std::string& kind, float t, float b, float c, float d) {
     return easeFunctionTable[kindOf(kind)](t, b, c, d);
 }
 
-}  // namespace
+} // namespace
 
 TEST(EaseNames, AreInKindOrderWithTheirLengths) {
     for (std::size_t i = 0; i < easeKindCount; ++i) {
@@ -44,20 +44,34 @@ TEST(EaseFunctions, GiveTheKnownValues) {
         float expected;
     };
     const Case cases[] = {
-        {"LINEAR", 5, 10, 20, 10, 20},      {"LINEAR", -3, 10, 20, 10, 10},
-        {"LINEAR", 15, 10, 20, 10, 30},     {"NONE", 5, 10, 20, 10, 10},
-        {"NONE", -3, 10, 20, 10, 10},       {"NONE", 15, 10, 20, 10, 10},
-        {"QUAD_IN", 5, 0, 1, 10, 0.25f},    {"QUAD_OUT", 5, 0, 1, 10, 0.75f},
-        {"QUAD_INOUT", 5, 0, 1, 10, 0.5f},  {"QUAD_INOUT", 2.5f, 0, 1, 10, 0.125f},
-        {"QUAD_INOUT", 7.5f, 0, 1, 10, 0.875f}, {"CUBIC_IN", 5, 0, 8, 10, 1},
-        {"CUBIC_OUT", 5, 0, 8, 10, 7},      {"QUART_IN", 5, 0, 16, 10, 1},
-        {"QUART_OUT", 5, 0, 16, 10, 15},    {"QUINT_IN", 5, 0, 32, 10, 1},
-        {"QUINT_OUT", 5, 0, 32, 10, 31},    {"EXPO_IN", 0, 0, 1024, 1, 1},
-        {"EXPO_OUT", 1, 0, 1024, 1, 1023},  {"EXPO_INOUT", 0, 0, 2048, 1, 1},
-        {"EXPO_INOUT", 1, 0, 2048, 1, 2047}, {"EXPO_IN", 0.5f, 0, 1024, 1, 32},
-        {"CIRC_OUT", 10, 0, 1, 10, 1},      {"CIRC_IN", 10, 0, 1, 10, 1},
-        {"CIRC_IN", 0, 0, 1, 10, 0},        {"SINE_OUT", 1, 3, 2, 1, 5},
-        {"SINE_INOUT", 1, 3, 2, 1, 5},      {"SINE_INOUT", 0.5f, 3, 2, 1, 4},
+        {"LINEAR", 5, 10, 20, 10, 20},
+        {"LINEAR", -3, 10, 20, 10, 10},
+        {"LINEAR", 15, 10, 20, 10, 30},
+        {"NONE", 5, 10, 20, 10, 10},
+        {"NONE", -3, 10, 20, 10, 10},
+        {"NONE", 15, 10, 20, 10, 10},
+        {"QUAD_IN", 5, 0, 1, 10, 0.25f},
+        {"QUAD_OUT", 5, 0, 1, 10, 0.75f},
+        {"QUAD_INOUT", 5, 0, 1, 10, 0.5f},
+        {"QUAD_INOUT", 2.5f, 0, 1, 10, 0.125f},
+        {"QUAD_INOUT", 7.5f, 0, 1, 10, 0.875f},
+        {"CUBIC_IN", 5, 0, 8, 10, 1},
+        {"CUBIC_OUT", 5, 0, 8, 10, 7},
+        {"QUART_IN", 5, 0, 16, 10, 1},
+        {"QUART_OUT", 5, 0, 16, 10, 15},
+        {"QUINT_IN", 5, 0, 32, 10, 1},
+        {"QUINT_OUT", 5, 0, 32, 10, 31},
+        {"EXPO_IN", 0, 0, 1024, 1, 1},
+        {"EXPO_OUT", 1, 0, 1024, 1, 1023},
+        {"EXPO_INOUT", 0, 0, 2048, 1, 1},
+        {"EXPO_INOUT", 1, 0, 2048, 1, 2047},
+        {"EXPO_IN", 0.5f, 0, 1024, 1, 32},
+        {"CIRC_OUT", 10, 0, 1, 10, 1},
+        {"CIRC_IN", 10, 0, 1, 10, 1},
+        {"CIRC_IN", 0, 0, 1, 10, 0},
+        {"SINE_OUT", 1, 3, 2, 1, 5},
+        {"SINE_INOUT", 1, 3, 2, 1, 5},
+        {"SINE_INOUT", 0.5f, 3, 2, 1, 4},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(ease(c.kind, c.t, c.b, c.c, c.d), c.expected)

@@ -35,7 +35,9 @@ struct Recorder {
 };
 
 std::vector<std::string>* freeJournal = nullptr;
-void freeListener(int& value) { freeJournal->push_back("free:" + std::to_string(value)); }
+void freeListener(int& value) {
+    freeJournal->push_back("free:" + std::to_string(value));
+}
 bool freeVoidListener() {
     freeJournal->push_back("free:void");
     return false;
@@ -85,12 +87,12 @@ TEST_F(EventTest, ListenerReturningTrueStopsTheNotification) {
 TEST_F(EventTest, EqualListenerIsHeldOnceAndRemovedByObjectFunctionAndPriority) {
     ofEvent<int> event;
     Recorder r = make("r");
-    ofRemoveListener(event, &r, &Recorder::onValue, 200);  // removing what is absent is harmless
+    ofRemoveListener(event, &r, &Recorder::onValue, 200); // removing what is absent is harmless
     ofAddListener(event, &r, &Recorder::onValue, 200);
     ofAddListener(event, &r, &Recorder::onValue, 200);
     EXPECT_EQ(event.size(), 1u);
-    ofAddListener(event, &r, &Recorder::onValue, 100);  // another priority is another listener
-    ofAddListener(event, &r, &Recorder::onValueHandled, 200);  // another function too
+    ofAddListener(event, &r, &Recorder::onValue, 100);        // another priority is another listener
+    ofAddListener(event, &r, &Recorder::onValueHandled, 200); // another function too
     EXPECT_EQ(event.size(), 3u);
     ofRemoveListener(event, &r, &Recorder::onValue, 100);
     ofRemoveListener(event, &r, &Recorder::onValueHandled, 200);
@@ -110,7 +112,8 @@ TEST_F(EventTest, ListenerFormsWithSenderConstArgumentAndFreeFunctions) {
     int value = 9;
     ofNotifyEvent(event, value, &r);
     ofNotifyEvent(event, value);
-    EXPECT_EQ(journal, (std::vector<std::string>{"r:self:9", "r:const:9", "free:9", "r:other:9", "r:const:9", "free:9"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"r:self:9", "r:const:9", "free:9", "r:other:9", "r:const:9", "free:9"}));
     ofRemoveListener(event, &freeListener, 2);
     EXPECT_EQ(event.size(), 2u);
 }
@@ -224,4 +227,4 @@ TEST_F(EventTest, NotifyingFromThreadsWhileListenersComeAndGo) {
     EXPECT_EQ(event.size(), 1u);
 }
 
-}  // namespace
+} // namespace

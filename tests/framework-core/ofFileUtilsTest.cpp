@@ -15,9 +15,8 @@ class FileUtilsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previousRoot = ofGetDataPathRoot();
-        root = fs::temp_directory_path() /
-               ("framework-core-files-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root = fs::temp_directory_path() / ("framework-core-files-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
         ofSetDataPathRoot(root.string());
@@ -86,7 +85,7 @@ TEST_F(FileUtilsTest, PathFunctions) {
 TEST_F(FileUtilsTest, CreateDirectoryUnderTheDataFolder) {
     EXPECT_TRUE(ofDirectory::createDirectory("settings/"));
     EXPECT_TRUE(fs::is_directory(root / "settings"));
-    EXPECT_TRUE(ofDirectory::createDirectory("settings/"));  // already there
+    EXPECT_TRUE(ofDirectory::createDirectory("settings/")); // already there
     testing::internal::CaptureStderr();
     EXPECT_FALSE(ofDirectory::createDirectory("deep/er/folder"));
     const std::string err = testing::internal::GetCapturedStderr();
@@ -100,4 +99,4 @@ TEST_F(FileUtilsTest, CreateDirectoryUnderTheDataFolder) {
     testing::internal::GetCapturedStderr();
 }
 
-}  // namespace
+} // namespace

@@ -12,8 +12,8 @@ TEST(Rectangle, InsideIsStrictAtEveryEdge) {
         float x, y;
         bool inside;
     } cases[] = {
-        {50, 40, true},   {10.01f, 20.01f, true}, {10, 40, false}, {110, 40, false},
-        {50, 20, false},  {50, 70, false},        {9, 40, false},  {50, 71, false},
+        {50, 40, true},  {10.01f, 20.01f, true}, {10, 40, false}, {110, 40, false},
+        {50, 20, false}, {50, 70, false},        {9, 40, false},  {50, 71, false},
     };
     for (const auto& c : cases) EXPECT_EQ(r.inside(c.x, c.y), c.inside) << c.x << "," << c.y;
     // Negative sizes span the same area.
@@ -32,7 +32,7 @@ TEST(Rectangle, XAndYAreThePositionAndSurviveCopies) {
     ofRectangle copy(r);
     ofRectangle assigned;
     assigned = r;
-    copy.x = 100;  // a copy's x refers to the copy's own position
+    copy.x = 100; // a copy's x refers to the copy's own position
     assigned.y = 200;
     EXPECT_EQ(r.x, 7.0f);
     EXPECT_EQ(r.y, 8.0f);
@@ -73,4 +73,4 @@ TEST(Colors, DefaultsRangesAndConversions) {
     EXPECT_EQ(ofShortColor(ofColor(255, 0, 0, 255)), ofShortColor(65535, 0, 0, 65535));
 }
 
-}  // namespace
+} // namespace

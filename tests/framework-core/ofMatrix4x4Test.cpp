@@ -33,7 +33,7 @@ TEST(Matrix, RowVectorsTranslationLivesInElementsTwelveToFourteen) {
 
 TEST(Matrix, PostMultActsAfterAndGlCallsActBefore) {
     ofMatrix4x4 m = ofMatrix4x4::newTranslationMatrix(10, 0, 0);
-    m.postMult(ofMatrix4x4::newScaleMatrix(2, 2, 2));  // translate, then scale
+    m.postMult(ofMatrix4x4::newScaleMatrix(2, 2, 2)); // translate, then scale
     expectNear(ofVec3f(1, 1, 0) * m, ofVec3f(22, 2, 0), "postMult");
 
     ofMatrix4x4 n = ofMatrix4x4::newTranslationMatrix(10, 0, 0);
@@ -41,7 +41,7 @@ TEST(Matrix, PostMultActsAfterAndGlCallsActBefore) {
     EXPECT_EQ(n, m);
 
     ofMatrix4x4 g = ofMatrix4x4::newTranslationMatrix(10, 0, 0);
-    g.glScale(2, 2, 2);  // like glTranslate then glScale: vertices are scaled first
+    g.glScale(2, 2, 2); // like glTranslate then glScale: vertices are scaled first
     expectNear(ofVec3f(1, 1, 0) * g, ofVec3f(12, 2, 0), "glScale");
 
     // A * B applies A first.
@@ -58,14 +58,14 @@ TEST(Matrix, RotationMatchesGlRotateInDegreesAndMemory) {
     const float gl[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(r.getPtr()[i], gl[i], 1e-6) << i;
 
-    ofMatrix4x4 aboutX = ofMatrix4x4::newRotationMatrix(90, 2, 0, 0);  // the axis is normalised
+    ofMatrix4x4 aboutX = ofMatrix4x4::newRotationMatrix(90, 2, 0, 0); // the axis is normalised
     expectNear(ofVec3f(0, 1, 0) * aboutX, ofVec3f(0, 0, 1), "about x");
 
     ofMatrix4x4 t = ofMatrix4x4::newTranslationMatrix(5, 0, 0);
-    t.rotate(90, 0, 0, 1);  // translate, then rotate
+    t.rotate(90, 0, 0, 1); // translate, then rotate
     expectNear(ofVec3f(0, 0, 0) * t, ofVec3f(0, 5, 0), "rotate after translate");
     ofMatrix4x4 u = ofMatrix4x4::newTranslationMatrix(5, 0, 0);
-    u.glRotate(90, 0, 0, 1);  // rotate, then translate
+    u.glRotate(90, 0, 0, 1); // rotate, then translate
     expectNear(ofVec3f(1, 0, 0) * u, ofVec3f(5, 1, 0), "glRotate before translate");
 }
 
@@ -73,7 +73,7 @@ TEST(Matrix, InverseUndoesACompositeTransform) {
     ofMatrix4x4 m = ofMatrix4x4::newScaleMatrix(2, -3, 0.5f);
     m.rotate(33, 1, 2, 3);
     m.translate(400, 300, 7);
-    m(0, 3) = 0.001f;  // a projective part, as a homography has
+    m(0, 3) = 0.001f; // a projective part, as a homography has
     ofMatrix4x4 inverse = m.getInverse();
     ofMatrix4x4 shouldBeIdentity = m * inverse;
     for (int row = 0; row < 4; ++row)
@@ -98,7 +98,7 @@ TEST(Matrix, VectorProductsBothWays) {
     ofMatrix4x4 m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
     const ofVec4f v(1, 0, 0, 0);
     EXPECT_EQ(v * m, ofVec4f(1, 2, 3, 4));  // first row
-    EXPECT_EQ(m * v, ofVec4f(1, 5, 9, 13));  // first column
+    EXPECT_EQ(m * v, ofVec4f(1, 5, 9, 13)); // first column
     // Three-component forms divide by w.
     ofMatrix4x4 h;
     h(3, 3) = 2;
@@ -115,4 +115,4 @@ TEST(Matrix, TextFormRoundTrips) {
     EXPECT_EQ(back, m);
 }
 
-}  // namespace
+} // namespace

@@ -52,7 +52,7 @@ TEST(Parameter, SetStoresThenNotifiesWithTheParameterAsSender) {
     ofParameter<int> p("Median", 5, 1, 15);
     Watcher w;
     p.addListener(&w, &Watcher::onInt, 200);
-    p.addListener(&w, &Watcher::onInt, 200);  // held once
+    p.addListener(&w, &Watcher::onInt, 200); // held once
     p = 7;
     EXPECT_EQ(w.journal, (std::vector<std::string>{"int:7"}));
     EXPECT_EQ(w.lastSender, &p);
@@ -141,4 +141,4 @@ TEST(ParameterGroup, ClearGivesAFreshUnnamedRecordAndOldCopiesKeepTheirs) {
     EXPECT_TRUE(w.journal.empty());
 }
 
-}  // namespace
+} // namespace

@@ -108,7 +108,9 @@ struct Named {
     std::string name;
     bool operator==(const Named& o) const { return name == o.name; }
 };
-std::ostream& operator<<(std::ostream& os, const Named& n) { return os << (n.name.empty() ? "(Null)" : n.name); }
+std::ostream& operator<<(std::ostream& os, const Named& n) {
+    return os << (n.name.empty() ? "(Null)" : n.name);
+}
 std::istream& operator>>(std::istream& is, Named& n) {
     std::getline(is, n.name);
     return is;
@@ -130,4 +132,4 @@ TEST(ParameterText, GroupTextListsMembersNested) {
     EXPECT_EQ(main.toString(), "Blob Viewer:\n\tFbo Width: 960\n\tStrength: 0.25\n");
 }
 
-}  // namespace
+} // namespace

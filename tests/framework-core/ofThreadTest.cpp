@@ -54,7 +54,7 @@ TEST(Thread, RunsUntilStopRequestAndWaitJoins) {
     EXPECT_FALSE(thread.isThreadRunning());
     const int loops = thread.loops;
     ofThread::sleep(10);
-    EXPECT_EQ(thread.loops, loops);  // really ended
+    EXPECT_EQ(thread.loops, loops); // really ended
 }
 
 TEST(Thread, StopRequestAloneDoesNotJoinAndCanBeWaitedForLater) {
@@ -102,4 +102,4 @@ TEST(Thread, AnExceptionOfTheBodyIsLoggedNotFatal) {
     EXPECT_NE(err.find("[error] ofThread: threadedFunction(): uncaught exception: sensor gone"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ TEST(Math, DegreesRadiansClampAndMap) {
     EXPECT_EQ(ofClamp(5, 1, 15), 5.0f);
     EXPECT_EQ(ofClamp(-1, 1, 15), 1.0f);
     EXPECT_EQ(ofClamp(16, 1, 15), 15.0f);
-    EXPECT_EQ(ofClamp(16, 15, 1), 15.0f);  // reversed bounds
+    EXPECT_EQ(ofClamp(16, 15, 1), 15.0f); // reversed bounds
     EXPECT_EQ(ofMap(5, 0, 10, 100, 200), 150.0f);
     EXPECT_EQ(ofMap(20, 0, 10, 100, 200, true), 200.0f);
     EXPECT_EQ(ofMap(3, 2, 2, 100, 200), 100.0f);
@@ -68,11 +68,10 @@ TEST(Log, LinesCarryLevelAndModule) {
     ofLog() << "plain notice";
     ofLogVerbose("ofShader") << "hidden below the default level";
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out,
-              "[warning] ofXml: path 3 is invalid\n"
-              "[warning] ofxBaseGroup; no control for parameter of type x\n"
-              "[notice] Load \"a.vert\" from memory!!!\n"
-              "[notice] plain notice\n");
+    EXPECT_EQ(out, "[warning] ofXml: path 3 is invalid\n"
+                   "[warning] ofxBaseGroup; no control for parameter of type x\n"
+                   "[notice] Load \"a.vert\" from memory!!!\n"
+                   "[notice] plain notice\n");
 
     testing::internal::CaptureStderr();
     ofLogError("ofShader") << "Could not open glsl include file x";
@@ -85,4 +84,4 @@ TEST(Log, LinesCarryLevelAndModule) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[verbose] ofShader: a.glsl already included\n");
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ std::vector<int> viewport() {
     glGetIntegerv(GL_VIEWPORT, v.data());
     return v;
 }
-}  // namespace
+} // namespace
 
 using Fbo = HiddenWindowTest;
 

@@ -15,7 +15,7 @@ ofPixels drawn(const std::function<void()>& drawing) {
     image.readToPixels(pixels);
     return pixels;
 }
-}  // namespace
+} // namespace
 
 using Geometry = HiddenWindowTest;
 

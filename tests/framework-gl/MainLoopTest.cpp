@@ -43,7 +43,7 @@ class MainLoop : public ::testing::Test {
 protected:
     void TearDown() override { closeAllWindows(); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(MainLoop, RunsSetupWhenBoundThenUpdateAndDrawOfEachWindowInTurnUntilAllAreClosed) {
     std::vector<std::string> journal;
@@ -60,12 +60,11 @@ TEST_F(MainLoop, RunsSetupWhenBoundThenUpdateAndDrawOfEachWindowInTurnUntilAllAr
 
     EXPECT_EQ(ofRunMainLoop(), 0);
 
-    const std::vector<std::string> expected = {
-        "a setup",  "b setup",                                      //
-        "a update", "a draw", "b update", "b draw",                 // pass 1
-        "a update", "a draw", "b update", "b draw",                 // pass 2: a asks to close
-        "a exit",   "b update", "b draw",                           // pass 3: b asks to close
-        "b exit"};
+    const std::vector<std::string> expected = {"a setup",  "b setup",                        //
+                                               "a update", "a draw",   "b update", "b draw", // pass 1
+                                               "a update", "a draw",   "b update", "b draw", // pass 2: a asks to close
+                                               "a exit",   "b update", "b draw",             // pass 3: b asks to close
+                                               "b exit"};
     EXPECT_EQ(journal, expected);
     EXPECT_EQ(a->updateWindows, (std::vector<ofAppBaseWindow*>{first.get(), first.get()}));
     EXPECT_EQ(b->updateWindows, (std::vector<ofAppBaseWindow*>(3, second.get())));

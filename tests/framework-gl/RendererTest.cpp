@@ -21,8 +21,10 @@ ofPixels drawn(const std::function<void()>& drawing, ofColor background = ofColo
     return pixels;
 }
 
-bool lit(const ofPixels& p, int x, int y) { return p.getColor(x, y).r > 0; }
-}  // namespace
+bool lit(const ofPixels& p, int x, int y) {
+    return p.getColor(x, y).r > 0;
+}
+} // namespace
 
 using Renderer = HiddenWindowTest;
 
@@ -110,7 +112,10 @@ TEST_F(Renderer, ShapesAreFilledOrOutlinedInTheCurrentGLColour) {
         std::vector<std::pair<int, int>> inked, blank;
     };
     const std::vector<Case> cases = {
-        {"filled rectangle", [] { ofDrawRectangle(10, 5, 10, 10); }, {{10, 5}, {15, 10}, {19, 14}}, {{20, 10}, {9, 10}}},
+        {"filled rectangle",
+         [] { ofDrawRectangle(10, 5, 10, 10); },
+         {{10, 5}, {15, 10}, {19, 14}},
+         {{20, 10}, {9, 10}}},
         {"outlined rectangle",
          [] {
              ofNoFill();
@@ -143,8 +148,10 @@ TEST_F(Renderer, ShapesAreFilledOrOutlinedInTheCurrentGLColour) {
             c.draw();
             ofPopStyle();
         });
-        for (auto p : c.inked) EXPECT_TRUE(lit(pixels, p.first, p.second)) << c.name << " at " << p.first << "," << p.second;
-        for (auto p : c.blank) EXPECT_FALSE(lit(pixels, p.first, p.second)) << c.name << " at " << p.first << "," << p.second;
+        for (auto p : c.inked)
+            EXPECT_TRUE(lit(pixels, p.first, p.second)) << c.name << " at " << p.first << "," << p.second;
+        for (auto p : c.blank)
+            EXPECT_FALSE(lit(pixels, p.first, p.second)) << c.name << " at " << p.first << "," << p.second;
     }
 }
 

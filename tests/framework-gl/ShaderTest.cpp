@@ -49,15 +49,15 @@ private:
     static inline int counter = 0;
     std::filesystem::path path;
 };
-}  // namespace
+} // namespace
 
 using Shader = HiddenWindowTest;
 
 TEST_F(Shader, LinkedStagesDrawWithFloatAndMatrixUniformsAndIgnoreUnknownNames) {
     ofShader shader;
     ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, passVertex));
-    ASSERT_TRUE(shader.setupShaderFromSource(GL_FRAGMENT_SHADER,
-                                             fragmentOf("void main() { color = vec4(level, 0, 0, 1); }")));
+    ASSERT_TRUE(
+        shader.setupShaderFromSource(GL_FRAGMENT_SHADER, fragmentOf("void main() { color = vec4(level, 0, 0, 1); }")));
     ASSERT_TRUE(shader.linkProgram());
     EXPECT_TRUE(shader.isLoaded());
     ofPixels pixels = drawnWith(shader, 0.5f);
@@ -104,10 +104,9 @@ TEST_F(Shader, PragmaIncludesAreExpandedFromFilesRelativeToTheSourceFolder) {
     TempFolder folder;
     folder.write("lib/tint.glsl", "#pragma include \"green.glsl\"\nvec4 tint() { return vec4(0, green(), 0, 1); }\n");
     folder.write("lib/green.glsl", "float green() { return 1.0; }\n");
-    const std::string main = fragmentOf(
-        "#pragma include \"lib/tint.glsl\"\n"
-        "  #  pragma include <lib/tint.glsl>\n"
-        "void main() { color = tint(); }\n");
+    const std::string main = fragmentOf("#pragma include \"lib/tint.glsl\"\n"
+                                        "  #  pragma include <lib/tint.glsl>\n"
+                                        "void main() { color = tint(); }\n");
     ofShader shader;
     ASSERT_TRUE(shader.setupShaderFromSource(GL_VERTEX_SHADER, passVertex));
     ASSERT_TRUE(shader.setupShaderFromSource(GL_FRAGMENT_SHADER, main, folder.str()))

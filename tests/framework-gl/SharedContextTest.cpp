@@ -26,7 +26,7 @@ ofColor drawnInCurrentWindow(const ofTexture& texture) {
     image.readToPixels(pixels);
     return pixels.getColor(4, 4);
 }
-}  // namespace
+} // namespace
 
 using SharedContext = HiddenWindowTest;
 

@@ -18,8 +18,7 @@ public:
         journal.push_back("app dragged " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button));
     }
     void mouseReleased(int x, int y, int button) override {
-        journal.push_back("app released " + std::to_string(x) + "," + std::to_string(y) + " " +
-                          std::to_string(button));
+        journal.push_back("app released " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(button));
     }
     void mouseMoved(int x, int y) override {
         journal.push_back("app moved " + std::to_string(x) + "," + std::to_string(y));
@@ -57,7 +56,7 @@ protected:
     }
     std::shared_ptr<InputApp> app;
 };
-}  // namespace
+} // namespace
 
 TEST_F(WindowEvents, ListenersRunByPriorityAroundTheApplicationAndAHandledEventStops) {
     struct Case {
@@ -107,10 +106,9 @@ TEST_F(WindowEvents, MouseEventsCarryPositionButtonTypeAndScrollAmounts) {
     e.notifyMouseEntered(1, 2);
     e.notifyMouseExited(3, 4);
     ASSERT_EQ(seen.size(), 7u);
-    const ofMouseEventArgs::Type types[] = {ofMouseEventArgs::Pressed, ofMouseEventArgs::Dragged,
-                                            ofMouseEventArgs::Released, ofMouseEventArgs::Moved,
-                                            ofMouseEventArgs::Scrolled, ofMouseEventArgs::Entered,
-                                            ofMouseEventArgs::Exited};
+    const ofMouseEventArgs::Type types[] = {
+        ofMouseEventArgs::Pressed,  ofMouseEventArgs::Dragged, ofMouseEventArgs::Released, ofMouseEventArgs::Moved,
+        ofMouseEventArgs::Scrolled, ofMouseEventArgs::Entered, ofMouseEventArgs::Exited};
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].type, types[i]) << i;
     EXPECT_EQ(seen[0].x, 10);
     EXPECT_EQ(seen[0].y, 20);
@@ -118,9 +116,9 @@ TEST_F(WindowEvents, MouseEventsCarryPositionButtonTypeAndScrollAmounts) {
     EXPECT_EQ(seen[4].scrollY, -3);
     EXPECT_EQ(seen[4].scrollX, 0);
     EXPECT_EQ(seen[3].scrollY, 0);
-    EXPECT_EQ(app->journal, (std::vector<std::string>{"app pressed 10,20 2", "app dragged 11,21 2",
-                                                      "app released 12,22 2", "app moved 13,23",
-                                                      "app scrolled 14,24 0 -3"}));
+    EXPECT_EQ(app->journal,
+              (std::vector<std::string>{"app pressed 10,20 2", "app dragged 11,21 2", "app released 12,22 2",
+                                        "app moved 13,23", "app scrolled 14,24 0 -3"}));
 }
 
 TEST_F(WindowEvents, ResizeAndFileDropReachTheApplication) {
@@ -148,10 +146,8 @@ TEST_F(WindowEvents, ModifierKeysAreReportedWithTheirCommonCodeFirst) {
         int key;
         int common;
     };
-    const Case cases[] = {{OF_KEY_LEFT_CONTROL, 768},
-                          {OF_KEY_RIGHT_CONTROL, 768},
-                          {OF_KEY_LEFT_SHIFT, 2304},
-                          {OF_KEY_RIGHT_SHIFT, 2304}};
+    const Case cases[] = {
+        {OF_KEY_LEFT_CONTROL, 768}, {OF_KEY_RIGHT_CONTROL, 768}, {OF_KEY_LEFT_SHIFT, 2304}, {OF_KEY_RIGHT_SHIFT, 2304}};
     for (const Case& c : cases) {
         app->journal.clear();
         window->events().notifyKeyPressed(c.key);
@@ -229,10 +225,9 @@ TEST_F(RealInput, KeysArriveWithTheFrameworksCodes) {
     for (const auto& line : app->journal)
         if (line.rfind("app pressed ", 0) == 0) pressed.push_back(line.substr(12));
     // Control held: the letter still comes as its character, after Control's two codes.
-    const std::vector<std::string> expected = {"97",  "2304", "2305", "65",  "768", "769", "99",
-                                               "257", "261",  "356",  "357", "358", "359", "360",
-                                               "361", "362",  "363",  "8",   "127", "13",  "13",
-                                               "768", "769"};
+    const std::vector<std::string> expected = {"97",  "2304", "2305", "65",  "768", "769", "99",  "257",
+                                               "261", "356",  "357",  "358", "359", "360", "361", "362",
+                                               "363", "8",    "127",  "13",  "13",  "768", "769"};
     EXPECT_EQ(pressed, expected);
     EXPECT_EQ(app->journal.back(), "app released 769");
 }
@@ -257,7 +252,7 @@ TEST_F(RealInput, MouseButtonsMovesAndWheelArriveInWindowPixels) {
     std::vector<std::string> wanted;
     for (const auto& line : app->journal)
         if (line.find("moved") == std::string::npos) wanted.push_back(line);
-    EXPECT_EQ(wanted, (std::vector<std::string>{"app pressed 40,30 0", "app dragged 50,35 0", "app released 50,35 0",
-                                                "app pressed 50,35 2", "app released 50,35 2",
-                                                "app scrolled 50,35 0 1"}));
+    EXPECT_EQ(wanted,
+              (std::vector<std::string>{"app pressed 40,30 0", "app dragged 50,35 0", "app released 50,35 0",
+                                        "app pressed 50,35 2", "app released 50,35 2", "app scrolled 50,35 0 1"}));
 }

@@ -26,7 +26,7 @@ TEST_F(ControlsTest, FloatSliderFollowsThePointerWithinItsRange) {
     show(slider);
     EXPECT_TRUE(w().press(20 + 50, 25));
     EXPECT_FLOAT_EQ(gain.get(), 0);
-    EXPECT_TRUE(w().drag(20 + 150, 300));  // anywhere vertically once pressed
+    EXPECT_TRUE(w().drag(20 + 150, 300)); // anywhere vertically once pressed
     EXPECT_FLOAT_EQ(gain.get(), 2);
     w().drag(500, 25);
     EXPECT_FLOAT_EQ(gain.get(), 3);
@@ -75,7 +75,7 @@ TEST_F(ControlsTest, ControlNotDrawnTakesNoPress) {
     ofParameter<bool> on("On", false);
     ofxToggle toggle(on, 200, 18);
     toggle.setPosition(20, 20);
-    EXPECT_FALSE(w().press(30, 25));  // never drawn
+    EXPECT_FALSE(w().press(30, 25)); // never drawn
     w().release(30, 25);
     show(toggle);
     w().app().widgets.clear();
@@ -234,4 +234,4 @@ TEST_F(ControlsTest, RegisteringTwiceListensOnce) {
     EXPECT_EQ(w().app().presses.size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -85,13 +85,12 @@ struct BlobViewerGroup {
     ofParameterGroup main;
 };
 
-const char* const sixLines =
-    "<Main>\n"
-    "\t<Blob_Viewer>\n"
-    "\t\t<Fbo_Width>960</Fbo_Width>\n"
-    "\t\t<Strength>0.25</Strength>\n"
-    "\t</Blob_Viewer>\n"
-    "</Main>\n";
+const char* const sixLines = "<Main>\n"
+                             "\t<Blob_Viewer>\n"
+                             "\t\t<Fbo_Width>960</Fbo_Width>\n"
+                             "\t\t<Strength>0.25</Strength>\n"
+                             "\t</Blob_Viewer>\n"
+                             "</Main>\n";
 
 TEST_F(XmlFileTest, FirstSaveWritesSixTabIndentedLinesWithoutDeclaration) {
     BlobViewerGroup g;
@@ -112,14 +111,13 @@ TEST_F(XmlFileTest, LaterSavesAddTheEmptyRootNamedElementOnce) {
     testing::internal::CaptureStderr();
     save(xml, g.main);
     testing::internal::GetCapturedStderr();
-    const std::string twice =
-        "<Main>\n"
-        "\t<Blob_Viewer>\n"
-        "\t\t<Fbo_Width>960</Fbo_Width>\n"
-        "\t\t<Strength>0.25</Strength>\n"
-        "\t</Blob_Viewer>\n"
-        "\t<Main />\n"
-        "</Main>\n";
+    const std::string twice = "<Main>\n"
+                              "\t<Blob_Viewer>\n"
+                              "\t\t<Fbo_Width>960</Fbo_Width>\n"
+                              "\t\t<Strength>0.25</Strength>\n"
+                              "\t</Blob_Viewer>\n"
+                              "\t<Main />\n"
+                              "</Main>\n";
     save(xml, g.main);
     EXPECT_EQ(read(), twice);
     // A fresh serializer (another panel, a new run) sees the same file the same way.
@@ -137,16 +135,15 @@ TEST_F(XmlFileTest, SaveStartsFromTheFileAndKeepsElementsOfVanishedMembers) {
     BlobViewerGroup g;
     ofXml xml;
     save(xml, g.main);
-    EXPECT_EQ(read(),
-              "<Main>\n"
-              "\t<Old>7</Old>\n"
-              "\t<Blob_Viewer>\n"
-              "\t\t<Strength>0.25</Strength>\n"
-              "\t\t<Gone>x</Gone>\n"
-              "\t\t<Fbo_Width>960</Fbo_Width>\n"
-              "\t</Blob_Viewer>\n"
-              "\t<Main />\n"
-              "</Main>\n");
+    EXPECT_EQ(read(), "<Main>\n"
+                      "\t<Old>7</Old>\n"
+                      "\t<Blob_Viewer>\n"
+                      "\t\t<Strength>0.25</Strength>\n"
+                      "\t\t<Gone>x</Gone>\n"
+                      "\t\t<Fbo_Width>960</Fbo_Width>\n"
+                      "\t</Blob_Viewer>\n"
+                      "\t<Main />\n"
+                      "</Main>\n");
 }
 
 TEST_F(XmlFileTest, RelativeNamesAreTakenFromTheDataFolder) {
@@ -162,12 +159,8 @@ TEST_F(XmlFileTest, RelativeNamesAreTakenFromTheDataFolder) {
 
 TEST(XmlNames, EscapedLikeTheFileFormatSays) {
     const std::pair<std::string, std::string> cases[] = {
-        {"urg_0 pos", "urg_0_pos"},
-        {"a.b", "a_b"},
-        {"URG Controller", "URG_Controller"},
-        {"<>{}[],()/\\.", "____________"},
-        {"IP", "IP"},
-        {"Fbo-Size:2", "Fbo-Size:2"},
+        {"urg_0 pos", "urg_0_pos"},        {"a.b", "a_b"}, {"URG Controller", "URG_Controller"},
+        {"<>{}[],()/\\.", "____________"}, {"IP", "IP"},   {"Fbo-Size:2", "Fbo-Size:2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ofXml::escapeName(c.first), c.second) << c.first;
@@ -198,25 +191,24 @@ TEST(XmlValues, EveryTypeHasItsTextForm) {
     ofParameterGroup g("G", i, f1, f2, f3, f4, f5, d, yes, no, ip, v2, v3, c, sc, fc, r);
     ofXml xml;
     xml.serialize(g);
-    EXPECT_EQ(xml.toString(),
-              "<G>\n"
-              "\t<i>-12</i>\n"
-              "\t<f1>0.05</f1>\n"
-              "\t<f2>4000</f2>\n"
-              "\t<f3>123457</f3>\n"
-              "\t<f4>1.5e+06</f4>\n"
-              "\t<f5>1e-05</f5>\n"
-              "\t<d>0.125</d>\n"
-              "\t<yes>1</yes>\n"
-              "\t<no>0</no>\n"
-              "\t<IP>192.168.0.10</IP>\n"
-              "\t<v2>10, 10</v2>\n"
-              "\t<v3>1, 2.5, -3</v3>\n"
-              "\t<c>255, 0, 0, 255</c>\n"
-              "\t<sc>65535, 0, 1, 2</sc>\n"
-              "\t<fc>1, 0.5, 0, 1</fc>\n"
-              "\t<r>10, 20, 0, 300, 200</r>\n"
-              "</G>\n");
+    EXPECT_EQ(xml.toString(), "<G>\n"
+                              "\t<i>-12</i>\n"
+                              "\t<f1>0.05</f1>\n"
+                              "\t<f2>4000</f2>\n"
+                              "\t<f3>123457</f3>\n"
+                              "\t<f4>1.5e+06</f4>\n"
+                              "\t<f5>1e-05</f5>\n"
+                              "\t<d>0.125</d>\n"
+                              "\t<yes>1</yes>\n"
+                              "\t<no>0</no>\n"
+                              "\t<IP>192.168.0.10</IP>\n"
+                              "\t<v2>10, 10</v2>\n"
+                              "\t<v3>1, 2.5, -3</v3>\n"
+                              "\t<c>255, 0, 0, 255</c>\n"
+                              "\t<sc>65535, 0, 1, 2</sc>\n"
+                              "\t<fc>1, 0.5, 0, 1</fc>\n"
+                              "\t<r>10, 20, 0, 300, 200</r>\n"
+                              "</G>\n");
 }
 
 TEST_F(XmlFileTest, ValuesReadBackEqual) {
@@ -352,7 +344,7 @@ TEST_F(XmlFileTest, MissingFileKeepsTheContentLastReadOrWritten) {
     ofXml xml;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    load(xml, g.main);  // never read anything: empty
+    load(xml, g.main); // never read anything: empty
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("not found"), std::string::npos) << err;
@@ -391,4 +383,4 @@ TEST_F(XmlFileTest, SaveIntoAMissingFolderFailsWithAnError) {
     EXPECT_NE(err.find("no-such-folder"), std::string::npos) << err;
 }
 
-}  // namespace
+} // namespace

@@ -9,8 +9,8 @@
 // What a call raised and printed: the addon's errors are a report on standard output
 // followed by a std::runtime_error.
 struct ErrorCapture {
-    std::string message;  // what the runtime_error carried, empty when nothing was raised
-    std::string printed;  // standard output during the call
+    std::string message; // what the runtime_error carried, empty when nothing was raised
+    std::string printed; // standard output during the call
 };
 
 inline ErrorCapture captureError(const std::function<void()>& call) {
@@ -31,8 +31,7 @@ inline std::string errorReport(const std::string& file, int line, const std::str
 
 // The report names the addon header holding the check by its compile-time path; everything
 // but the directory is compared.
-inline void expectReport(const ErrorCapture& outcome, const std::string& header, int line,
-                         const std::string& message) {
+inline void expectReport(const ErrorCapture& outcome, const std::string& header, int line, const std::string& message) {
     EXPECT_EQ(outcome.message, message);
     const std::string head = "Error:\nFile: ";
     const std::string tail = header + "\n Line: " + std::to_string(line) + "\nMessage: " + message + "\n";

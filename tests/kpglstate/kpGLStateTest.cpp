@@ -76,7 +76,7 @@ void expectPopRefused(kpGLState& scope) {
 
 using GLState = GLTest;
 
-}  // namespace
+} // namespace
 
 TEST_F(GLState, RestoresEveryPieceAtTheEnd) {
     {

@@ -101,7 +101,7 @@ void expectDuplicate(const ErrorCapture& outcome, const std::string& message) {
     expectReport(outcome, "kpscope.h", 51, message);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(BindScope, BindsFramebufferAndShaderUntilItsEnd) {
     {

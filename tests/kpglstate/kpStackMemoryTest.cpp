@@ -38,7 +38,7 @@ protected:
     kpStackMemory memory{1024};
 };
 
-}  // namespace
+} // namespace
 
 TEST(StackMemoryBlockSize, ZeroMeansKilobyteOtherValuesAreKept) {
     struct Case {

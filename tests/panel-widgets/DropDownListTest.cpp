@@ -80,14 +80,14 @@ TEST_F(DropDownListTest, HeaderPressOpensAndIsHandledThenClosesAndIsNot) {
     EXPECT_FALSE(list->isMinimized());
     EXPECT_EQ(toggles.calls, 1);
     EXPECT_EQ(toggles.list, list);
-    EXPECT_FALSE(toggles.minimizedWhenNotified);  // notified after the toggle
+    EXPECT_FALSE(toggles.minimizedWhenNotified); // notified after the toggle
     EXPECT_EQ(list->getHeight(), 23 + 3 * 19);
     ofMouseEventArgs release(ofMouseEventArgs::Released, header.x, header.y);
     list->mouseReleased(release);
     w().frame();
 
     // Closing: the list's own set-value does not take the press, so the rows are offered it too.
-    EXPECT_TRUE(list->mousePressed(header));  // inside the drawn list, so the group keeps it from the app
+    EXPECT_TRUE(list->mousePressed(header)); // inside the drawn list, so the group keeps it from the app
     EXPECT_TRUE(list->isMinimized());
     EXPECT_EQ(toggles.calls, 2);
     EXPECT_TRUE(toggles.minimizedWhenNotified);
@@ -97,7 +97,7 @@ TEST_F(DropDownListTest, HeaderPressOpensAndIsHandledThenClosesAndIsNot) {
 TEST_F(DropDownListTest, PressOnARowChoosesItAndClosesTheList) {
     EXPECT_TRUE(clickHeader());
     ASSERT_FALSE(list->isMinimized());
-    const ofRectangle row = list->getControl(1)->getShape();  // "on"
+    const ofRectangle row = list->getControl(1)->getShape(); // "on"
     EXPECT_GT(row.y, list->getPosition().y + 18);
     EXPECT_TRUE(click(row.x + 20, row.y + 9));
     EXPECT_TRUE(list->isMinimized());
@@ -180,4 +180,4 @@ TEST(DropDownListWithoutTable, ShowsTheNameAndHasNoRows) {
     EXPECT_EQ(list.getNumControls(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -100,4 +100,4 @@ TEST_F(PanelPictureTest, EveryControlDrawnWhereTheLayoutPutsIt) {
     EXPECT_EQ(pixels.getColor(int(slider.x) + 150, y), ofColor(0, 0, 0, 255));
 }
 
-}  // namespace
+} // namespace

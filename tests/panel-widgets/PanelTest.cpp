@@ -312,4 +312,4 @@ TEST_F(PanelTest, NestedGroupCollapsesFromTheRightEndOfItsHeader) {
     EXPECT_FALSE(nested->isMinimized());
 }
 
-}  // namespace
+} // namespace

@@ -30,7 +30,7 @@ protected:
         roi.set("ROI", ofRectangle(0, 0, 1, 1), ofRectangle(0, 0, 0, 0), ofRectangle(1, 1, 1, 1));
         roi.addListener(&listener, &RectangleListener::onChange, 100);
         slider = std::make_unique<ofxKPROISlider>(roi, 200, 18);
-        sliders = &slider->getParameter();  // the rectangle, as the enclosing group sees it
+        sliders = &slider->getParameter(); // the rectangle, as the enclosing group sees it
     }
     void TearDown() override {
         slider.reset();
@@ -83,7 +83,7 @@ TEST_F(ROISliderTest, DraggingTheWidthSliderInAWindow) {
     EXPECT_FLOAT_EQ(roi.get().width, 0.5f);
     EXPECT_EQ(roi.get().x, 0.f);
     EXPECT_EQ(roi.get().height, 1.f);
-    EXPECT_EQ(listener.calls, 2);  // the press, then the drag
+    EXPECT_EQ(listener.calls, 2); // the press, then the drag
 }
 
 TEST_F(ROISliderTest, OutsideChangeMovesTheSlidersAndNotifiesOnce) {
@@ -125,4 +125,4 @@ TEST_F(ROISliderTest, DestroyedSliderNoLongerListens) {
     EXPECT_EQ(listener.calls, 1);
 }
 
-}  // namespace
+} // namespace

@@ -135,4 +135,4 @@ TEST_F(RenderStateTest, EditedTextInputLeavesFillAsFound) {
     input.commit();
 }
 
-}  // namespace
+} // namespace

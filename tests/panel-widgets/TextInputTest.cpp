@@ -108,10 +108,10 @@ TEST_F(TextInputTest, KeysEditAtTheCaret) {
     pressAt(ipInput, 190);
     w().key(OF_KEY_HOME);
     EXPECT_EQ(ipInput->getCaret(), 0u);
-    w().key(OF_KEY_BACKSPACE);  // nothing before the caret
+    w().key(OF_KEY_BACKSPACE); // nothing before the caret
     EXPECT_EQ(ipInput->getEditText(), "192.168.0.10");
     w().key(OF_KEY_END);
-    w().key(OF_KEY_DEL);  // nothing at the caret
+    w().key(OF_KEY_DEL); // nothing at the caret
     EXPECT_EQ(ipInput->getEditText(), "192.168.0.10");
     w().key(OF_KEY_BACKSPACE);
     w().key(OF_KEY_BACKSPACE);
@@ -124,11 +124,11 @@ TEST_F(TextInputTest, KeysEditAtTheCaret) {
     w().key(OF_KEY_DEL);
     EXPECT_EQ(ipInput->getEditText(), "192.168.X.");
     w().key(OF_KEY_RIGHT);
-    w().key(OF_KEY_RIGHT);  // already at the end
+    w().key(OF_KEY_RIGHT); // already at the end
     EXPECT_EQ(ipInput->getCaret(), 10u);
     // Ignored keys: escape, tab, up, down, a modifier, a function key, a code beyond ASCII.
-    for (int code : {int(OF_KEY_ESC), int(OF_KEY_TAB), int(OF_KEY_UP), int(OF_KEY_DOWN), int(OF_KEY_SHIFT),
-                     int(OF_KEY_F1), 200}) {
+    for (int code :
+         {int(OF_KEY_ESC), int(OF_KEY_TAB), int(OF_KEY_UP), int(OF_KEY_DOWN), int(OF_KEY_SHIFT), int(OF_KEY_F1), 200}) {
         w().key(code);
     }
     EXPECT_EQ(ipInput->getEditText(), "192.168.X.");
@@ -238,7 +238,7 @@ TEST_F(TextInputTest, OutsideChangeWhileEditingKeepsTheEditText) {
     EXPECT_EQ(ip.get(), "192.168.0.103");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -277,4 +277,4 @@ TEST_F(TextInputTest, PressInAFieldOfAnotherWindowCommitsTooAndKeysStayPerWindow
     EXPECT_EQ(otherIp.get(), "127.0.0.12");
 }
 
-}  // namespace
+} // namespace

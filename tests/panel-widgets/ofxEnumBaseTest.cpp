@@ -12,8 +12,12 @@ namespace {
 const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
 const int32_t modeValues[] = {10, 20, 30};
 
-ofxEnumBase modeByIndex(const std::string& selected) { return ofxEnumBase(modeNames, 3, nullptr, selected); }
-ofxEnumBase modeByValue(const std::string& selected) { return ofxEnumBase(modeNames, 3, modeValues, selected); }
+ofxEnumBase modeByIndex(const std::string& selected) {
+    return ofxEnumBase(modeNames, 3, nullptr, selected);
+}
+ofxEnumBase modeByValue(const std::string& selected) {
+    return ofxEnumBase(modeNames, 3, modeValues, selected);
+}
 
 std::string printed(const ofxEnumBase& e) {
     std::ostringstream out;
@@ -50,7 +54,7 @@ TEST(EnumValue, AssigningANameOnlyValueResolvesItAgainstTheTable) {
     ofxEnumBase target = modeByValue("off");
     target = ofxEnumBase("on");
     EXPECT_EQ(target.value, 20);
-    EXPECT_EQ(target.name, modeNames[1].name);  // the table's own text, not the interned copy
+    EXPECT_EQ(target.name, modeNames[1].name); // the table's own text, not the interned copy
     EXPECT_EQ(target.names, modeNames);
     EXPECT_EQ(target.count, 3u);
 
@@ -126,4 +130,4 @@ TEST(EnumParameter, WithoutATableTheTextBecomesTheName) {
     EXPECT_EQ(loose.get().name, ofxEnumBase::intern("anything"));
 }
 
-}  // namespace
+} // namespace

@@ -10,12 +10,9 @@ namespace {
 
 TEST(ShaderSourceCatalog, HoldsEveryListedStageUnderItsNormalisedBuildTimePath) {
     const std::string stages[] = {
-        testShaderDir() + "/include/h.glsl",
-        testShaderDir() + "/include/sub/nested.glsl",
-        testShaderDir() + "/include/cycle/a.glsl",
-        testShaderDir() + "/include/cycle/b.glsl",
-        testBuildDir() + "/depth/level00.glsl",
-        testBuildDir() + "/depth/level34.glsl",
+        testShaderDir() + "/include/h.glsl",       testShaderDir() + "/include/sub/nested.glsl",
+        testShaderDir() + "/include/cycle/a.glsl", testShaderDir() + "/include/cycle/b.glsl",
+        testBuildDir() + "/depth/level00.glsl",    testBuildDir() + "/depth/level34.glsl",
     };
     for (const std::string& stage : stages) {
         const auto row = shaderSourceCatalog().find(ShaderLoader::normalizePath(stage));
@@ -36,7 +33,7 @@ TEST(ShaderSourceCatalog, HoldsOnlyTheListedStagesAndOnlyKeysInKeyForm) {
 
 TEST(ShaderSourceCatalog, FindsAStageOnlyByItsExactKey) {
     const std::string stage = testShaderDir() + "/include/h.glsl";
-    EXPECT_EQ(shaderSourceCatalog().count(stage), 0u);  // the raw path is no key
+    EXPECT_EQ(shaderSourceCatalog().count(stage), 0u); // the raw path is no key
     EXPECT_EQ(shaderSourceCatalog().count(ShaderLoader::normalizePath(stage) + "\\"), 0u);
     EXPECT_EQ(shaderSourceCatalog().count(ShaderLoader::normalizePath(stage)), 1u);
 }

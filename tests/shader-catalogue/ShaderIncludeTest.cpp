@@ -52,24 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, IncludeDirective,
     testing::Values(
         // The three quotation forms, from a stage in a sub-folder to the header one folder up.
-        DirectiveCase{"#pragma include \"../h.glsl\"", true},
-        DirectiveCase{"#pragma include <../h.glsl>", true},
+        DirectiveCase{"#pragma include \"../h.glsl\"", true}, DirectiveCase{"#pragma include <../h.glsl>", true},
         DirectiveCase{"#pragma include '../h.glsl'", true},
         // White space before and after '#' and between the words.
         DirectiveCase{"  \t#  pragma \t include   \"../h.glsl\"   // trailing words are ignored", true},
         // Any other first character is stripped along with the last.
         DirectiveCase{"#pragma include x../h.glslx", true},
         // Unpaired quotes or brackets make an ordinary line.
-        DirectiveCase{"#pragma include \"../h.glsl", false},
-        DirectiveCase{"#pragma include <../h.glsl\"", false},
+        DirectiveCase{"#pragma include \"../h.glsl", false}, DirectiveCase{"#pragma include <../h.glsl\"", false},
         DirectiveCase{"#pragma include '../h.glsl\"", false},
         // A name with white space never matches.
         DirectiveCase{"#pragma include \"../h .glsl\"", false},
         // Other words, too few words, a too short name, no '#' first.
-        DirectiveCase{"#pragma once", false},
-        DirectiveCase{"#pragma inclusion \"../h.glsl\"", false},
-        DirectiveCase{"#include \"../h.glsl\"", false},
-        DirectiveCase{"#pragma include x", false},
+        DirectiveCase{"#pragma once", false}, DirectiveCase{"#pragma inclusion \"../h.glsl\"", false},
+        DirectiveCase{"#include \"../h.glsl\"", false}, DirectiveCase{"#pragma include x", false},
         DirectiveCase{"// #pragma include \"../h.glsl\"", false},
         DirectiveCase{"x #pragma include \"../h.glsl\"", false}));
 

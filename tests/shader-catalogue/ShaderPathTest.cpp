@@ -25,21 +25,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Only ASCII letters change case; other bytes stay.
         PathCase{"\xC3\x84/\xC3\xA4", "\xC3\x84\\\xC3\xA4"},
         // A trailing separator goes; a final ".." without a separator after it stays.
-        PathCase{"c:\\a\\b\\", "c:\\a\\b"},
-        PathCase{"c:\\a\\b\\..", "c:\\a\\b\\.."},
+        PathCase{"c:\\a\\b\\", "c:\\a\\b"}, PathCase{"c:\\a\\b\\..", "c:\\a\\b\\.."},
         PathCase{"c:\\a\\b\\..\\", "c:\\a"},
         // A single dot and an empty segment are kept.
-        PathCase{"c:\\a\\.\\b", "c:\\a\\.\\b"},
-        PathCase{"a//b", "a\\\\b"},
-        PathCase{"a//..\\b", "a\\b"},
+        PathCase{"c:\\a\\.\\b", "c:\\a\\.\\b"}, PathCase{"a//b", "a\\\\b"}, PathCase{"a//..\\b", "a\\b"},
         // Several climbs in a row.
         PathCase{"/x/y/z/../../w", "\\x\\w"},
         // Climbing above the root stays at the root; above a relative start keeps the climb.
-        PathCase{"/../a", "\\a"},
-        PathCase{"c:/../../a", "c:\\a"},
-        PathCase{"../a", "..\\a"},
-        PathCase{"a/../../b", "..\\b"},
-        PathCase{"", ""}));
+        PathCase{"/../a", "\\a"}, PathCase{"c:/../../a", "c:\\a"}, PathCase{"../a", "..\\a"},
+        PathCase{"a/../../b", "..\\b"}, PathCase{"", ""}));
 
 TEST(NormalizePathTwice, ChangesNothingTheSecondTime) {
     for (const char* path : {"C:/Zone/Shaders/../Blob/point.VERT", "/work/x/../y/", "a//b/./c"}) {

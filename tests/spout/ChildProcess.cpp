@@ -35,4 +35,6 @@ ProgramResult runSpoutReceive(const std::vector<std::string>& arguments) {
     return result;
 }
 
-std::string testSenderName(const std::string& suffix) { return "test-" + std::to_string(getpid()) + "-" + suffix; }
+std::string testSenderName(const std::string& suffix) {
+    return "test-" + std::to_string(getpid()) + "-" + suffix;
+}

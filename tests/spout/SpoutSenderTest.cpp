@@ -60,7 +60,7 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(SpoutSenderGL, AFrameDrawnIntoAnFboArrivesUprightAsBgraInAnotherProcess) {
     struct Case {
@@ -90,8 +90,8 @@ TEST_F(SpoutSenderGL, AFrameDrawnIntoAnFboArrivesUprightAsBgraInAnotherProcess) 
         const ProgramResult received = runSpoutReceive({"raw", name, "--frames", "1", "--timeout", "5"});
         ASSERT_EQ(received.status, 0);
         ASSERT_EQ(received.output.size(), 64u * 32u * 4u);
-        const std::string what = (c.target == GL_TEXTURE_2D ? "2D" : "rectangle") +
-                                 std::string(c.invert ? ", inverted" : "");
+        const std::string what =
+            (c.target == GL_TEXTURE_2D ? "2D" : "rectangle") + std::string(c.invert ? ", inverted" : "");
         EXPECT_EQ(pixelOf(received.output, 64, 0, 0), c.topLeft) << what;
         EXPECT_EQ(pixelOf(received.output, 64, 31, 15), c.topLeft) << what;
         EXPECT_EQ(pixelOf(received.output, 64, 32, 0), c.topRight) << what;
@@ -184,8 +184,8 @@ TEST_F(SpoutSenderGL, UnusableCallsFailWithoutSharingAnything) {
     twoD.textureTarget = GL_TEXTURE_2D;
     ofFbo flat;
     flat.allocate(twoD);
-    EXPECT_FALSE(sender.SendTexture(flat.getTexture().getTextureData().textureID, GL_TEXTURE_RECTANGLE, 16, 8,
-                                    false, 0))
+    EXPECT_FALSE(
+        sender.SendTexture(flat.getTexture().getTextureData().textureID, GL_TEXTURE_RECTANGLE, 16, 8, false, 0))
         << "a 2D texture given as a rectangle one";
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("texture format 28 is not supported"), std::string::npos) << log;

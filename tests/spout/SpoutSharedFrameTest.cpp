@@ -52,7 +52,7 @@ std::unique_ptr<SpoutSharedFrame> createOrFail(const std::string& name, uint32_t
     return frame;
 }
 
-}  // namespace
+} // namespace
 
 TEST(SpoutSenderName, OnlySafeNamesAreAccepted) {
     struct Case {
@@ -60,11 +60,21 @@ TEST(SpoutSenderName, OnlySafeNamesAreAccepted) {
         bool safe;
     };
     const Case cases[] = {
-        {"URG", true},           {"kp Orrisline-2.out_1", true}, {std::string(64, 'a'), true},
-        {"", false},             {std::string(65, 'a'), false},  {"../etc", false},
-        {"a/b", false},          {".hidden", false},             {" lead", false},
-        {"trail ", false},       {"-dash", false},               {"tab\there", false},
-        {"new\nline", false},    {"semi;colon", false},          {std::string("nul\0x", 5), false},
+        {"URG", true},
+        {"kp Orrisline-2.out_1", true},
+        {std::string(64, 'a'), true},
+        {"", false},
+        {std::string(65, 'a'), false},
+        {"../etc", false},
+        {"a/b", false},
+        {".hidden", false},
+        {" lead", false},
+        {"trail ", false},
+        {"-dash", false},
+        {"tab\there", false},
+        {"new\nline", false},
+        {"semi;colon", false},
+        {std::string("nul\0x", 5), false},
         {"\xc3\xa9t\xc3\xa9", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isSafeSpoutSenderName(c.name), c.safe) << '"' << c.name << '"';
@@ -144,7 +154,7 @@ TEST(SpoutSharedFrame, AForkedCopyOfTheSendersProcessDoesNotWithdrawIt) {
     auto sender = createOrFail(name, 4, 4);
     ASSERT_TRUE(sender);
     ASSERT_EQ(runInChild([&] {
-                  sender.reset();  // what a child that ends normally does with everything it inherited
+                  sender.reset(); // what a child that ends normally does with everything it inherited
                   return 0;
               }),
               0);
@@ -162,7 +172,7 @@ TEST(SpoutSharedFrame, ADeadSendersNameIsFreeAndItIsNoLongerListed) {
         auto sender = SpoutSharedFrame::create(name, 4, 4, error);
         if (!sender) return 1;
         sender->write(patternFrame(4, 4, 1).data(), 16, false);
-        _exit(0);  // ends without withdrawing the name, as a crash would
+        _exit(0); // ends without withdrawing the name, as a crash would
     });
     ASSERT_EQ(result, 0);
     EXPECT_EQ(access(("/dev/shm/spout-" + name).c_str(), F_OK), 0) << "the dead sender's object is left";
@@ -288,7 +298,7 @@ TEST(SpoutSharedFrame, AHeaderThatDoesNotFitItsObjectIsRefusedAndReplaced) {
     EXPECT_EQ(SpoutSharedFrame::open(name, error), nullptr);
     EXPECT_NE(error.find("has no valid image header"), std::string::npos) << error;
 
-    header->magic = 0;  // no longer one of ours: a creator may replace it
+    header->magic = 0; // no longer one of ours: a creator may replace it
     auto sender = createOrFail(name, 2, 2);
     EXPECT_TRUE(sender);
     munmap(mapping, 4096);

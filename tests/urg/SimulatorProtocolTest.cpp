@@ -17,155 +17,165 @@
 namespace {
 
 class RawClient {
- public:
-  explicit RawClient(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawClient() { ::close(fd_); }
-  bool connected() const { return connected_; }
-  void send(const std::string& text) { ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), (ssize_t)text.size()); }
-  // One reply: the lines up to its empty line.
-  std::vector<std::string> reply(int timeoutMs = 1000) {
-    std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      size_t lf;
-      while ((lf = buffer_.find('\n')) != std::string::npos) {
-        std::string line = buffer_.substr(0, lf);
-        buffer_.erase(0, lf + 1);
-        if (line.empty()) return lines;
-        lines.push_back(line);
-      }
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{fd_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {"<timeout>"};
-      char chunk[8192];
-      ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) return {"<closed>"};
-      buffer_.append(chunk, static_cast<size_t>(got));
+public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
-  }
+    ~RawClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& text) { ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), (ssize_t)text.size()); }
+    // One reply: the lines up to its empty line.
+    std::vector<std::string> reply(int timeoutMs = 1000) {
+        std::vector<std::string> lines;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            size_t lf;
+            while ((lf = buffer_.find('\n')) != std::string::npos) {
+                std::string line = buffer_.substr(0, lf);
+                buffer_.erase(0, lf + 1);
+                if (line.empty()) return lines;
+                lines.push_back(line);
+            }
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd p{fd_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {"<timeout>"};
+            char chunk[8192];
+            ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got <= 0) return {"<closed>"};
+            buffer_.append(chunk, static_cast<size_t>(got));
+        }
+    }
 
- private:
-  int fd_ = -1;
-  bool connected_ = false;
-  std::string buffer_;
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buffer_;
 };
 
 class SimulatorProtocol : public ::testing::Test {
- protected:
-  void SetUp() override {
-    urgsim::ScannerOptions options;
-    ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
-    scanner_ = std::make_unique<urgsim::Scanner>(options);
-    std::string error;
-    ASSERT_TRUE(scanner_->start(error)) << error;
-    client_ = std::make_unique<RawClient>(scanner_->port());
-    ASSERT_TRUE(client_->connected());
-  }
-  std::string status(const std::string& command) {
-    client_->send(command + "\n");
-    auto lines = client_->reply();
-    EXPECT_GE(lines.size(), 2u) << command;
-    if (lines.size() < 2) return "";
-    EXPECT_EQ(lines[0], command);
-    EXPECT_TRUE(qrk::scip::hasValidChecksum(lines[1])) << lines[1];
-    return lines[1].substr(0, 2);
-  }
-  std::unique_ptr<urgsim::Scanner> scanner_;
-  std::unique_ptr<RawClient> client_;
+protected:
+    void SetUp() override {
+        urgsim::ScannerOptions options;
+        ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+        scanner_ = std::make_unique<urgsim::Scanner>(options);
+        std::string error;
+        ASSERT_TRUE(scanner_->start(error)) << error;
+        client_ = std::make_unique<RawClient>(scanner_->port());
+        ASSERT_TRUE(client_->connected());
+    }
+    std::string status(const std::string& command) {
+        client_->send(command + "\n");
+        auto lines = client_->reply();
+        EXPECT_GE(lines.size(), 2u) << command;
+        if (lines.size() < 2) return "";
+        EXPECT_EQ(lines[0], command);
+        EXPECT_TRUE(qrk::scip::hasValidChecksum(lines[1])) << lines[1];
+        return lines[1].substr(0, 2);
+    }
+    std::unique_ptr<urgsim::Scanner> scanner_;
+    std::unique_ptr<RawClient> client_;
 };
 
 TEST_F(SimulatorProtocol, AnswersVersionParametersAndStateWithCheckedLines) {
-  const std::pair<const char*, size_t> commands[] = {{"VV", 5}, {"PP", 8}, {"II", 7}};
-  for (const auto& [command, count] : commands) {
-    client_->send(std::string(command) + "\n");
-    auto lines = client_->reply();
-    ASSERT_EQ(lines.size(), count + 2) << command;
-    EXPECT_EQ(lines[0], command);
-    EXPECT_EQ(lines[1], "00P");
-    for (size_t i = 2; i < lines.size(); ++i) {
-      std::string_view key, value;
-      EXPECT_EQ(qrk::scip::splitParameterLine(lines[i], key, value), qrk::scip::ParameterLine::Ok) << lines[i];
+    const std::pair<const char*, size_t> commands[] = {{"VV", 5}, {"PP", 8}, {"II", 7}};
+    for (const auto& [command, count] : commands) {
+        client_->send(std::string(command) + "\n");
+        auto lines = client_->reply();
+        ASSERT_EQ(lines.size(), count + 2) << command;
+        EXPECT_EQ(lines[0], command);
+        EXPECT_EQ(lines[1], "00P");
+        for (size_t i = 2; i < lines.size(); ++i) {
+            std::string_view key, value;
+            EXPECT_EQ(qrk::scip::splitParameterLine(lines[i], key, value), qrk::scip::ParameterLine::Ok) << lines[i];
+        }
     }
-  }
-  client_->send("PP\n");
-  auto pp = client_->reply();
-  const std::vector<std::string> expected{"MODL:UTM-30LX", "DMIN:23", "DMAX:60000", "ARES:1440",
-                                          "AMIN:0",        "AMAX:1080", "AFRT:540", "SCAN:2400"};
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(pp[i + 2].substr(0, pp[i + 2].size() - 2), expected[i]);
+    client_->send("PP\n");
+    auto pp = client_->reply();
+    const std::vector<std::string> expected{"MODL:UTM-30LX", "DMIN:23",   "DMAX:60000", "ARES:1440",
+                                            "AMIN:0",        "AMAX:1080", "AFRT:540",   "SCAN:2400"};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(pp[i + 2].substr(0, pp[i + 2].size() - 2), expected[i]);
 }
 
 TEST_F(SimulatorProtocol, StatusCodesForCommandsAndBadRequests) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"GD0000108001", "10"},       // laser off
-      {"BM", "00"},          {"BM", "02"},          // already on
-      {"QT", "00"},          {"SCIP2.0", "0E"},     {"XY", "0E"},
-      {"MD00001080", "0C"},  {"MD00001080010000", "0D"},
-      {"MDx000108001000", "01"},    {"MD0000x08001000", "02"},  {"MD00001080x1000", "03"},
-      {"MD0000108001x00", "06"},    {"MD00001080010x0", "07"},
-      {"MD0000108101000", "04"},    {"MD0100005001000", "05"},  {"RS", "00"},
-  };
-  for (const auto& [command, code] : cases) EXPECT_EQ(status(command), code) << command;
+    const std::pair<const char*, const char*> cases[] = {
+        {"GD0000108001", "10"}, // laser off
+        {"BM", "00"},
+        {"BM", "02"}, // already on
+        {"QT", "00"},
+        {"SCIP2.0", "0E"},
+        {"XY", "0E"},
+        {"MD00001080", "0C"},
+        {"MD00001080010000", "0D"},
+        {"MDx000108001000", "01"},
+        {"MD0000x08001000", "02"},
+        {"MD00001080x1000", "03"},
+        {"MD0000108001x00", "06"},
+        {"MD00001080010x0", "07"},
+        {"MD0000108101000", "04"},
+        {"MD0100005001000", "05"},
+        {"RS", "00"},
+    };
+    for (const auto& [command, code] : cases) EXPECT_EQ(status(command), code) << command;
 }
 
 TEST_F(SimulatorProtocol, CountedMdStreamEchoesTheRemainingScansAndTheTag) {
-  client_->send("MD0540054301003;tag1\n");
-  auto accepted = client_->reply();
-  ASSERT_EQ(accepted, (std::vector<std::string>{"MD0540054301003;tag1", "00P"}));
-  for (const char* remaining : {"02", "01", "00"}) {
-    auto scan = client_->reply();
-    ASSERT_EQ(scan.size(), 4u);
-    EXPECT_EQ(scan[0], std::string("MD05400543010") + remaining + ";tag1");
-    EXPECT_EQ(scan[1], "99b");
-    EXPECT_EQ(scan[2].size(), 5u);
-    EXPECT_TRUE(qrk::scip::hasValidChecksum(scan[2]));
-    EXPECT_EQ(scan[3].size(), 4u * 3 + 1);  // steps 540..543, 3 characters each, and a checksum
-    EXPECT_TRUE(qrk::scip::hasValidChecksum(scan[3]));
-  }
-  EXPECT_EQ(client_->reply(200), std::vector<std::string>{"<timeout>"});  // the stream has ended
+    client_->send("MD0540054301003;tag1\n");
+    auto accepted = client_->reply();
+    ASSERT_EQ(accepted, (std::vector<std::string>{"MD0540054301003;tag1", "00P"}));
+    for (const char* remaining : {"02", "01", "00"}) {
+        auto scan = client_->reply();
+        ASSERT_EQ(scan.size(), 4u);
+        EXPECT_EQ(scan[0], std::string("MD05400543010") + remaining + ";tag1");
+        EXPECT_EQ(scan[1], "99b");
+        EXPECT_EQ(scan[2].size(), 5u);
+        EXPECT_TRUE(qrk::scip::hasValidChecksum(scan[2]));
+        EXPECT_EQ(scan[3].size(), 4u * 3 + 1); // steps 540..543, 3 characters each, and a checksum
+        EXPECT_TRUE(qrk::scip::hasValidChecksum(scan[3]));
+    }
+    EXPECT_EQ(client_->reply(200), std::vector<std::string>{"<timeout>"}); // the stream has ended
 }
 
 TEST_F(SimulatorProtocol, ScanIntervalSkipsScansBetweenTheOnesSent) {
-  client_->send("MD0540054000200\n");  // interval 2: every third scan
-  ASSERT_EQ(client_->reply()[1], "00P");
-  std::vector<long> stamps;
-  for (int i = 0; i < 3; ++i) {
-    auto scan = client_->reply();
-    ASSERT_EQ(scan.size(), 4u);
-    stamps.push_back(qrk::scip::decodeValue(scan[2].data(), 4));
-  }
-  EXPECT_EQ(stamps[1] - stamps[0], 75);
-  EXPECT_EQ(stamps[2] - stamps[1], 75);
+    client_->send("MD0540054000200\n"); // interval 2: every third scan
+    ASSERT_EQ(client_->reply()[1], "00P");
+    std::vector<long> stamps;
+    for (int i = 0; i < 3; ++i) {
+        auto scan = client_->reply();
+        ASSERT_EQ(scan.size(), 4u);
+        stamps.push_back(qrk::scip::decodeValue(scan[2].data(), 4));
+    }
+    EXPECT_EQ(stamps[1] - stamps[0], 75);
+    EXPECT_EQ(stamps[2] - stamps[1], 75);
 }
 
 TEST_F(SimulatorProtocol, SingleScansAndTwoCharacterStreams) {
-  EXPECT_EQ(status("BM"), "00");
-  client_->send("GD0540054402\n");
-  auto single = client_->reply();
-  ASSERT_EQ(single.size(), 4u);
-  EXPECT_EQ(single[1], "00P");
-  EXPECT_EQ(single[3].size(), 3u * 3 + 1);  // 5 steps in groups of 2: 3 values
+    EXPECT_EQ(status("BM"), "00");
+    client_->send("GD0540054402\n");
+    auto single = client_->reply();
+    ASSERT_EQ(single.size(), 4u);
+    EXPECT_EQ(single[1], "00P");
+    EXPECT_EQ(single[3].size(), 3u * 3 + 1); // 5 steps in groups of 2: 3 values
 
-  client_->send("MS0540054400001\n");
-  EXPECT_EQ(client_->reply()[1], "00P");
-  auto scan = client_->reply();
-  ASSERT_EQ(scan.size(), 4u);
-  EXPECT_EQ(scan[3].size(), 5u * 2 + 1);
-  // Step 542 is the front: the default room's wall 4 m away, which still fits in 2 characters.
-  EXPECT_NEAR(qrk::scip::decodeValue(scan[3].data() + 4, 2), 4000, 15);
+    client_->send("MS0540054400001\n");
+    EXPECT_EQ(client_->reply()[1], "00P");
+    auto scan = client_->reply();
+    ASSERT_EQ(scan.size(), 4u);
+    EXPECT_EQ(scan[3].size(), 5u * 2 + 1);
+    // Step 542 is the front: the default room's wall 4 m away, which still fits in 2 characters.
+    EXPECT_NEAR(qrk::scip::decodeValue(scan[3].data() + 4, 2), 4000, 15);
 }
 
 TEST_F(SimulatorProtocol, ServesOneClientAtATime) {
-  RawClient second(scanner_->port());
-  ASSERT_TRUE(second.connected());  // accepted, then closed at once
-  EXPECT_EQ(second.reply(), std::vector<std::string>{"<closed>"});
-  EXPECT_EQ(status("QT"), "00");
+    RawClient second(scanner_->port());
+    ASSERT_TRUE(second.connected()); // accepted, then closed at once
+    EXPECT_EQ(second.reply(), std::vector<std::string>{"<closed>"});
+    EXPECT_EQ(status("QT"), "00");
 }
 
-}  // namespace
+} // namespace

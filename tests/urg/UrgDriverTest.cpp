@@ -24,434 +24,431 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 urgsim::SensorModel model(const std::string& name) {
-  urgsim::SensorModel m;
-  EXPECT_TRUE(urgsim::SensorModel::byName(name, m)) << name;
-  return m;
+    urgsim::SensorModel m;
+    EXPECT_TRUE(urgsim::SensorModel::byName(name, m)) << name;
+    return m;
 }
 
 // Walls 2 m in front, 1 m to the left, 1.5 m to the right and 1 m behind; no noise.
 urgsim::Scene box() {
-  std::istringstream text(
-      "wall 2000 -5000 2000 5000\n"
-      "wall -5000 1000 5000 1000\n"
-      "wall -5000 -1500 5000 -1500\n"
-      "wall -1000 -5000 -1000 5000\n"
-      "noise 0\n");
-  urgsim::Scene scene;
-  std::string error;
-  EXPECT_TRUE(urgsim::Scene::parse(text, "box", scene, error)) << error;
-  return scene;
+    std::istringstream text("wall 2000 -5000 2000 5000\n"
+                            "wall -5000 1000 5000 1000\n"
+                            "wall -5000 -1500 5000 -1500\n"
+                            "wall -1000 -5000 -1000 5000\n"
+                            "noise 0\n");
+    urgsim::Scene scene;
+    std::string error;
+    EXPECT_TRUE(urgsim::Scene::parse(text, "box", scene, error)) << error;
+    return scene;
 }
 
 std::unique_ptr<urgsim::Scanner> startScanner(const std::string& modelName, const std::string& faults = "",
                                               urgsim::Scene scene = box()) {
-  urgsim::ScannerOptions options;
-  options.model = model(modelName);
-  options.scene = std::move(scene);
-  std::string error;
-  EXPECT_TRUE(urgsim::FaultPlan::parse(faults, options.faults, error)) << error;
-  auto scanner = std::make_unique<urgsim::Scanner>(options);
-  EXPECT_TRUE(scanner->start(error)) << error;
-  return scanner;
+    urgsim::ScannerOptions options;
+    options.model = model(modelName);
+    options.scene = std::move(scene);
+    std::string error;
+    EXPECT_TRUE(urgsim::FaultPlan::parse(faults, options.faults, error)) << error;
+    auto scanner = std::make_unique<urgsim::Scanner>(options);
+    EXPECT_TRUE(scanner->start(error)) << error;
+    return scanner;
 }
 
 class DriverPerModel : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    sensor_ = model(GetParam());
-    scanner_ = startScanner(GetParam());
-    ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
-  }
-  urgsim::SensorModel sensor_;
-  std::unique_ptr<urgsim::Scanner> scanner_;
-  qrk::Urg_driver driver_;
+protected:
+    void SetUp() override {
+        sensor_ = model(GetParam());
+        scanner_ = startScanner(GetParam());
+        ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+    }
+    urgsim::SensorModel sensor_;
+    std::unique_ptr<urgsim::Scanner> scanner_;
+    qrk::Urg_driver driver_;
 };
 
 TEST_P(DriverPerModel, ReadsTheSensorParametersAndAngles) {
-  const auto& m = sensor_;
-  EXPECT_TRUE(driver_.is_open());
-  EXPECT_STREQ(driver_.what(), "no error.");
-  EXPECT_EQ(driver_.min_step(), m.amin - m.afrt);
-  EXPECT_EQ(driver_.max_step(), m.amax - m.afrt);
-  EXPECT_EQ(driver_.min_distance(), m.dmin);
-  EXPECT_EQ(driver_.max_distance(), m.dmax);
+    const auto& m = sensor_;
+    EXPECT_TRUE(driver_.is_open());
+    EXPECT_STREQ(driver_.what(), "no error.");
+    EXPECT_EQ(driver_.min_step(), m.amin - m.afrt);
+    EXPECT_EQ(driver_.max_step(), m.amax - m.afrt);
+    EXPECT_EQ(driver_.min_distance(), m.dmin);
+    EXPECT_EQ(driver_.max_distance(), m.dmax);
 
-  EXPECT_DOUBLE_EQ(driver_.step2deg(0), 0.0);
-  EXPECT_DOUBLE_EQ(driver_.step2deg(driver_.max_step()), 360.0 * (m.amax - m.afrt) / m.ares);
-  EXPECT_DOUBLE_EQ(driver_.step2deg(driver_.min_step()), 360.0 * (m.amin - m.afrt) / m.ares);
-  EXPECT_EQ(driver_.deg2step(0.0), 0);
-  EXPECT_EQ(driver_.deg2step(90.0), m.ares / 4);
-  EXPECT_EQ(driver_.deg2step(0.49 * 360.0 / m.ares), 0);  // nearest step
-  EXPECT_EQ(driver_.deg2step(0.51 * 360.0 / m.ares), 1);
-  EXPECT_EQ(driver_.deg2step(1000.0), driver_.max_step());  // limited to the sensor
-  EXPECT_EQ(driver_.deg2step(-1000.0), driver_.min_step());
-  // The whole sensor is the range after open: index 0 is the first step.
-  EXPECT_DOUBLE_EQ(driver_.index2rad(0), 2 * M_PI * (m.amin - m.afrt) / m.ares);
-  EXPECT_DOUBLE_EQ(driver_.index2rad(m.afrt - m.amin), 0.0);
+    EXPECT_DOUBLE_EQ(driver_.step2deg(0), 0.0);
+    EXPECT_DOUBLE_EQ(driver_.step2deg(driver_.max_step()), 360.0 * (m.amax - m.afrt) / m.ares);
+    EXPECT_DOUBLE_EQ(driver_.step2deg(driver_.min_step()), 360.0 * (m.amin - m.afrt) / m.ares);
+    EXPECT_EQ(driver_.deg2step(0.0), 0);
+    EXPECT_EQ(driver_.deg2step(90.0), m.ares / 4);
+    EXPECT_EQ(driver_.deg2step(0.49 * 360.0 / m.ares), 0); // nearest step
+    EXPECT_EQ(driver_.deg2step(0.51 * 360.0 / m.ares), 1);
+    EXPECT_EQ(driver_.deg2step(1000.0), driver_.max_step()); // limited to the sensor
+    EXPECT_EQ(driver_.deg2step(-1000.0), driver_.min_step());
+    // The whole sensor is the range after open: index 0 is the first step.
+    EXPECT_DOUBLE_EQ(driver_.index2rad(0), 2 * M_PI * (m.amin - m.afrt) / m.ares);
+    EXPECT_DOUBLE_EQ(driver_.index2rad(m.afrt - m.amin), 0.0);
 }
 
 TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) {
-  const auto& m = sensor_;
-  ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
-  std::vector<long> data;
-  long stamp = 0, firstStamp = 0;
-  ASSERT_TRUE(driver_.get_distance(data, &firstStamp)) << driver_.what();
-  const auto start = Clock::now();
-  const int scans = 6;
-  for (int i = 0; i < scans; ++i) {
-    long previous = i == 0 ? firstStamp : stamp;
-    ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
-    EXPECT_EQ((stamp - previous) & 0xFFFFFF, m.scanPeriodMs());
-  }
-  EXPECT_NEAR(secondsSince(start), scans * m.scanPeriodMs() / 1000.0, 0.5 * scans * m.scanPeriodMs() / 1000.0);
-  ASSERT_EQ(data.size(), static_cast<size_t>(m.amax - m.amin + 1));
-  auto at = [&](int step) { return data[static_cast<size_t>(step - driver_.min_step())]; };
-  EXPECT_EQ(at(0), 2000);            // front: +x
-  EXPECT_EQ(at(m.ares / 4), 1000);   // +90 degrees: left, +y
-  EXPECT_EQ(at(-m.ares / 4), 1500);  // -90 degrees: right
-  driver_.stop_measurement();
+    const auto& m = sensor_;
+    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
+    std::vector<long> data;
+    long stamp = 0, firstStamp = 0;
+    ASSERT_TRUE(driver_.get_distance(data, &firstStamp)) << driver_.what();
+    const auto start = Clock::now();
+    const int scans = 6;
+    for (int i = 0; i < scans; ++i) {
+        long previous = i == 0 ? firstStamp : stamp;
+        ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
+        EXPECT_EQ((stamp - previous) & 0xFFFFFF, m.scanPeriodMs());
+    }
+    EXPECT_NEAR(secondsSince(start), scans * m.scanPeriodMs() / 1000.0, 0.5 * scans * m.scanPeriodMs() / 1000.0);
+    ASSERT_EQ(data.size(), static_cast<size_t>(m.amax - m.amin + 1));
+    auto at = [&](int step) { return data[static_cast<size_t>(step - driver_.min_step())]; };
+    EXPECT_EQ(at(0), 2000);           // front: +x
+    EXPECT_EQ(at(m.ares / 4), 1000);  // +90 degrees: left, +y
+    EXPECT_EQ(at(-m.ares / 4), 1500); // -90 degrees: right
+    driver_.stop_measurement();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DriverPerModel, ::testing::Values("URG-04LX-UG01", "UTM-30LX", "UST-10LX"),
                          [](const auto& info) {
-                           std::string name = info.param;
-                           for (char& c : name)
-                             if (c == '-') c = '_';
-                           return name;
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
                          });
 
 class DriverOnUtm : public ::testing::Test {
- protected:
-  void open(const std::string& faults = "") {
-    scanner_ = startScanner("UTM-30LX", faults);
-    ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
-  }
-  void start() { ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, -1, 0)) << driver_.what(); }
-  // Reads until a read fails (at most `limit` reads); returns the error text.
-  std::string readUntilFailure(int limit = 40) {
-    std::vector<long> data;
-    for (int i = 0; i < limit; ++i)
-      if (!driver_.get_distance(data)) return driver_.what();
-    return "no failure";
-  }
-  std::unique_ptr<urgsim::Scanner> scanner_;
-  qrk::Urg_driver driver_;
+protected:
+    void open(const std::string& faults = "") {
+        scanner_ = startScanner("UTM-30LX", faults);
+        ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+    }
+    void start() { ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, -1, 0)) << driver_.what(); }
+    // Reads until a read fails (at most `limit` reads); returns the error text.
+    std::string readUntilFailure(int limit = 40) {
+        std::vector<long> data;
+        for (int i = 0; i < limit; ++i)
+            if (!driver_.get_distance(data)) return driver_.what();
+        return "no failure";
+    }
+    std::unique_ptr<urgsim::Scanner> scanner_;
+    qrk::Urg_driver driver_;
 };
 
 TEST_F(DriverOnUtm, RangeSettingChangesTheScanLengthAndTheAngles) {
-  open();
-  std::vector<long> data;
-  struct Case {
-    int first, last, skip;
-    size_t count;
-  };
-  const Case cases[] = {{-10, 10, 0, 21}, {-10, 10, 1, 21}, {-10, 10, 3, 7}, {0, 0, 0, 1}, {-540, 540, 0, 1081}};
-  for (const Case& c : cases) {
-    ASSERT_TRUE(driver_.set_scanning_parameter(c.first, c.last, c.skip)) << driver_.what();
-    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, -1, 0)) << driver_.what();
+    open();
+    std::vector<long> data;
+    struct Case {
+        int first, last, skip;
+        size_t count;
+    };
+    const Case cases[] = {{-10, 10, 0, 21}, {-10, 10, 1, 21}, {-10, 10, 3, 7}, {0, 0, 0, 1}, {-540, 540, 0, 1081}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(driver_.set_scanning_parameter(c.first, c.last, c.skip)) << driver_.what();
+        ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, -1, 0)) << driver_.what();
+        ASSERT_TRUE(driver_.get_distance(data)) << driver_.what();
+        EXPECT_EQ(data.size(), c.count) << c.first << ".." << c.last << " / " << c.skip;
+        EXPECT_DOUBLE_EQ(driver_.index2rad(1), 2 * M_PI * (c.first + std::max(1, c.skip)) / 1440);
+        driver_.stop_measurement();
+    }
+    // Grouped steps send the smallest valid reading: around the front that is the wall at 2000 mm.
+    ASSERT_TRUE(driver_.set_scanning_parameter(-1, 1, 3));
+    ASSERT_TRUE(driver_.start_measurement());
     ASSERT_TRUE(driver_.get_distance(data)) << driver_.what();
-    EXPECT_EQ(data.size(), c.count) << c.first << ".." << c.last << " / " << c.skip;
-    EXPECT_DOUBLE_EQ(driver_.index2rad(1), 2 * M_PI * (c.first + std::max(1, c.skip)) / 1440);
-    driver_.stop_measurement();
-  }
-  // Grouped steps send the smallest valid reading: around the front that is the wall at 2000 mm.
-  ASSERT_TRUE(driver_.set_scanning_parameter(-1, 1, 3));
-  ASSERT_TRUE(driver_.start_measurement());
-  ASSERT_TRUE(driver_.get_distance(data)) << driver_.what();
-  EXPECT_EQ(data, std::vector<long>{2000});
+    EXPECT_EQ(data, std::vector<long>{2000});
 }
 
 TEST_F(DriverOnUtm, RefusesRangesOutsideTheSensor) {
-  open();
-  struct Case {
-    int first, last, skip;
-  };
-  const Case cases[] = {{-541, 0, 0}, {0, 541, 0}, {10, 9, 0}, {0, 10, -1}, {0, 10, 100}};
-  for (const Case& c : cases) {
-    EXPECT_FALSE(driver_.set_scanning_parameter(c.first, c.last, c.skip)) << c.first << ".." << c.last;
-    EXPECT_STREQ(driver_.what(), "scanning parameter error.");
-  }
-  EXPECT_TRUE(driver_.set_scanning_parameter(-540, 540, 99));
+    open();
+    struct Case {
+        int first, last, skip;
+    };
+    const Case cases[] = {{-541, 0, 0}, {0, 541, 0}, {10, 9, 0}, {0, 10, -1}, {0, 10, 100}};
+    for (const Case& c : cases) {
+        EXPECT_FALSE(driver_.set_scanning_parameter(c.first, c.last, c.skip)) << c.first << ".." << c.last;
+        EXPECT_STREQ(driver_.what(), "scanning parameter error.");
+    }
+    EXPECT_TRUE(driver_.set_scanning_parameter(-540, 540, 99));
 }
 
 TEST_F(DriverOnUtm, StopsAndRestartsAndCountsScans) {
-  open();
-  std::vector<long> data;
-  start();
-  ASSERT_TRUE(driver_.get_distance(data));
-  driver_.stop_measurement();
-  EXPECT_FALSE(driver_.get_distance(data));
-  EXPECT_STREQ(driver_.what(), "measurement type mismatch.");
+    open();
+    std::vector<long> data;
+    start();
+    ASSERT_TRUE(driver_.get_distance(data));
+    driver_.stop_measurement();
+    EXPECT_FALSE(driver_.get_distance(data));
+    EXPECT_STREQ(driver_.what(), "measurement type mismatch.");
 
-  ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, 2, 0));
-  EXPECT_TRUE(driver_.get_distance(data));
-  EXPECT_TRUE(driver_.get_distance(data));
-  const auto before = Clock::now();
-  EXPECT_FALSE(driver_.get_distance(data));  // the scanner stops after two scans
-  EXPECT_STREQ(driver_.what(), "no response.");
-  EXPECT_NEAR(secondsSince(before), 16 * 0.025, 0.2);
+    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, 2, 0));
+    EXPECT_TRUE(driver_.get_distance(data));
+    EXPECT_TRUE(driver_.get_distance(data));
+    const auto before = Clock::now();
+    EXPECT_FALSE(driver_.get_distance(data)); // the scanner stops after two scans
+    EXPECT_STREQ(driver_.what(), "no response.");
+    EXPECT_NEAR(secondsSince(before), 16 * 0.025, 0.2);
 
-  EXPECT_FALSE(driver_.start_measurement(qrk::Lidar::Distance, -1, 10));
-  EXPECT_STREQ(driver_.what(), "invalid parameter.");
-  start();
-  EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
-  driver_.close();
-  EXPECT_FALSE(driver_.is_open());
-  EXPECT_FALSE(driver_.get_distance(data));
-  EXPECT_STREQ(driver_.what(), "not connected.");
+    EXPECT_FALSE(driver_.start_measurement(qrk::Lidar::Distance, -1, 10));
+    EXPECT_STREQ(driver_.what(), "invalid parameter.");
+    start();
+    EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
+    driver_.close();
+    EXPECT_FALSE(driver_.is_open());
+    EXPECT_FALSE(driver_.get_distance(data));
+    EXPECT_STREQ(driver_.what(), "not connected.");
 }
 
 // Each fault gives its text, and the next reads succeed again without reconnecting.
 struct RecoverableFault {
-  const char* spec;
-  const char* error;
+    const char* spec;
+    const char* error;
 };
 class DriverRecoversFrom : public DriverOnUtm, public ::testing::WithParamInterface<RecoverableFault> {};
 
 TEST_P(DriverRecoversFrom, TheFault) {
-  open(GetParam().spec);
-  start();
-  const auto begin = Clock::now();
-  EXPECT_EQ(readUntilFailure(), GetParam().error);
-  std::vector<long> data;
-  bool recovered = false;
-  for (int i = 0; i < 10 && !recovered; ++i) recovered = driver_.get_distance(data);
-  EXPECT_TRUE(recovered) << driver_.what();
-  EXPECT_EQ(data.size(), 1081u);
-  EXPECT_LT(secondsSince(begin), 5.0);
+    open(GetParam().spec);
+    start();
+    const auto begin = Clock::now();
+    EXPECT_EQ(readUntilFailure(), GetParam().error);
+    std::vector<long> data;
+    bool recovered = false;
+    for (int i = 0; i < 10 && !recovered; ++i) recovered = driver_.get_distance(data);
+    EXPECT_TRUE(recovered) << driver_.what();
+    EXPECT_EQ(data.size(), 1081u);
+    EXPECT_LT(secondsSince(begin), 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DriverRecoversFrom,
-    ::testing::Values(RecoverableFault{"checksum@3", "checksum error."},
-                      RecoverableFault{"silence@3/600ms", "no response."},
-                      RecoverableFault{"garbage@3", "invalid response."},
-                      RecoverableFault{"trickle@3/800ms", "no response."}),
-    [](const auto& info) {
-      std::string name = info.param.spec;
-      return name.substr(0, name.find('@'));
-    });
+INSTANTIATE_TEST_SUITE_P(Faults, DriverRecoversFrom,
+                         ::testing::Values(RecoverableFault{"checksum@3", "checksum error."},
+                                           RecoverableFault{"silence@3/600ms", "no response."},
+                                           RecoverableFault{"garbage@3", "invalid response."},
+                                           RecoverableFault{"trickle@3/800ms", "no response."}),
+                         [](const auto& info) {
+                             std::string name = info.param.spec;
+                             return name.substr(0, name.find('@'));
+                         });
 
 TEST_F(DriverOnUtm, SixChecksumErrorsInARowAreSixFailuresThenScansAgain) {
-  open("checksum@2/6");
-  start();
-  std::vector<long> data;
-  ASSERT_TRUE(driver_.get_distance(data));
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_FALSE(driver_.get_distance(data)) << i;
-    EXPECT_STREQ(driver_.what(), "checksum error.");
-  }
-  EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
+    open("checksum@2/6");
+    start();
+    std::vector<long> data;
+    ASSERT_TRUE(driver_.get_distance(data));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(driver_.get_distance(data)) << i;
+        EXPECT_STREQ(driver_.what(), "checksum error.");
+    }
+    EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
 }
 
 TEST_F(DriverOnUtm, DroppedConnectionInTheMiddleOfAScanIsAnErrorNeverAShortScan) {
-  open("drop@3");
-  start();
-  const auto begin = Clock::now();
-  EXPECT_EQ(readUntilFailure(), "receive error.");
-  std::vector<long> data;
-  EXPECT_FALSE(driver_.get_distance(data));  // fails at once again, never blocks
-  EXPECT_LT(secondsSince(begin), 1.0);
-  driver_.close();
-  ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
-  start();
-  EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
+    open("drop@3");
+    start();
+    const auto begin = Clock::now();
+    EXPECT_EQ(readUntilFailure(), "receive error.");
+    std::vector<long> data;
+    EXPECT_FALSE(driver_.get_distance(data)); // fails at once again, never blocks
+    EXPECT_LT(secondsSince(begin), 1.0);
+    driver_.close();
+    ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+    start();
+    EXPECT_TRUE(driver_.get_distance(data)) << driver_.what();
 }
 
 TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
-  scanner_ = startScanner("UTM-30LX", "refuse@0ms/700ms");
-  const auto begin = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet));
-  EXPECT_STREQ(driver_.what(), "could not open ethernet port.");
-  EXPECT_FALSE(driver_.is_open());
-  std::this_thread::sleep_until(begin + std::chrono::milliseconds(900));
-  EXPECT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+    scanner_ = startScanner("UTM-30LX", "refuse@0ms/700ms");
+    const auto begin = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet));
+    EXPECT_STREQ(driver_.what(), "could not open ethernet port.");
+    EXPECT_FALSE(driver_.is_open());
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(900));
+    EXPECT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
 }
 
 TEST(DriverOpen, ReachesAScannerAtTheProgramsDefaultAddressInsideThePrivateNamespace) {
-  const char* inNamespace = std::getenv("URGCALIB_NETNS");
-  if (!inNamespace || std::string(inNamespace) != "1") GTEST_SKIP() << "needs scripts/in-netns (192.168.0.10)";
-  urgsim::ScannerOptions options;
-  options.address = "192.168.0.10";
-  options.port = qrk::Urg_driver::Default_port;
-  options.model = model("UTM-30LX");
-  urgsim::Scanner scanner(options);
-  std::string error;
-  ASSERT_TRUE(scanner.start(error)) << error;
-  qrk::Urg_driver driver;
-  ASSERT_TRUE(driver.open("192.168.0.10", 10940, qrk::Lidar::Ethernet)) << driver.what();
-  ASSERT_TRUE(driver.start_measurement());
-  std::vector<long> data;
-  EXPECT_TRUE(driver.get_distance(data)) << driver.what();
-  EXPECT_EQ(data.size(), 1081u);
+    const char* inNamespace = std::getenv("URGCALIB_NETNS");
+    if (!inNamespace || std::string(inNamespace) != "1") GTEST_SKIP() << "needs scripts/in-netns (192.168.0.10)";
+    urgsim::ScannerOptions options;
+    options.address = "192.168.0.10";
+    options.port = qrk::Urg_driver::Default_port;
+    options.model = model("UTM-30LX");
+    urgsim::Scanner scanner(options);
+    std::string error;
+    ASSERT_TRUE(scanner.start(error)) << error;
+    qrk::Urg_driver driver;
+    ASSERT_TRUE(driver.open("192.168.0.10", 10940, qrk::Lidar::Ethernet)) << driver.what();
+    ASSERT_TRUE(driver.start_measurement());
+    std::vector<long> data;
+    EXPECT_TRUE(driver.get_distance(data)) << driver.what();
+    EXPECT_EQ(data.size(), 1081u);
 }
 
 TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
-  // A listener whose queue is full and never accepted: further connection attempts go unanswered.
-  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::vector<int> fillers;
-  for (int i = 0; i < 4; ++i) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    fillers.push_back(fd);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // A listener whose queue is full and never accepted: further connection attempts go unanswered.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  qrk::Urg_driver driver;
-  const auto begin = Clock::now();
-  EXPECT_FALSE(driver.open("127.0.0.1", ntohs(address.sin_port), qrk::Lidar::Ethernet));
-  EXPECT_STREQ(driver.what(), "could not open ethernet port.");
-  EXPECT_NEAR(secondsSince(begin), 2.0, 0.5);
-  for (int fd : fillers) ::close(fd);
-  ::close(listener);
+    qrk::Urg_driver driver;
+    const auto begin = Clock::now();
+    EXPECT_FALSE(driver.open("127.0.0.1", ntohs(address.sin_port), qrk::Lidar::Ethernet));
+    EXPECT_STREQ(driver.what(), "could not open ethernet port.");
+    EXPECT_NEAR(secondsSince(begin), 2.0, 0.5);
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST(DriverOpen, RefusesWhatItCannotConnectTo) {
-  qrk::Urg_driver driver;
-  struct Case {
-    const char* address;
-    long port;
-    qrk::Lidar::connection_type_t type;
-    const char* error;
-  };
-  const Case cases[] = {
-      {"127.0.0.1", 0, qrk::Lidar::Ethernet, "invalid parameter."},
-      {"127.0.0.1", 70000, qrk::Lidar::Ethernet, "invalid parameter."},
-      {"127.0.0.1", 10940, qrk::Lidar::Serial, "invalid parameter."},
-      {"localhost", 10940, qrk::Lidar::Ethernet, "could not open ethernet port."},  // numeric addresses only
-      {"127.0.0.1", 1, qrk::Lidar::Ethernet, "could not open ethernet port."},      // nobody listens there
-  };
-  for (const Case& c : cases) {
-    EXPECT_FALSE(driver.open(c.address, c.port, c.type)) << c.address << ":" << c.port;
-    EXPECT_STREQ(driver.what(), c.error) << c.address << ":" << c.port;
-    EXPECT_FALSE(driver.is_open());
-  }
+    qrk::Urg_driver driver;
+    struct Case {
+        const char* address;
+        long port;
+        qrk::Lidar::connection_type_t type;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 0, qrk::Lidar::Ethernet, "invalid parameter."},
+        {"127.0.0.1", 70000, qrk::Lidar::Ethernet, "invalid parameter."},
+        {"127.0.0.1", 10940, qrk::Lidar::Serial, "invalid parameter."},
+        {"localhost", 10940, qrk::Lidar::Ethernet, "could not open ethernet port."}, // numeric addresses only
+        {"127.0.0.1", 1, qrk::Lidar::Ethernet, "could not open ethernet port."},     // nobody listens there
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(driver.open(c.address, c.port, c.type)) << c.address << ":" << c.port;
+        EXPECT_STREQ(driver.what(), c.error) << c.address << ":" << c.port;
+        EXPECT_FALSE(driver.is_open());
+    }
 }
 
 // --- hostile peers -------------------------------------------------------------------------------------
 
 std::string randomBytes(size_t count, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(count, '\0');
-  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
-  return bytes;
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+    return bytes;
 }
 
 void endlessLine(HostilePeer& peer) {
-  const std::string chunk(4096, 'x');
-  while (peer.send(chunk)) {
-  }
+    const std::string chunk(4096, 'x');
+    while (peer.send(chunk)) {
+    }
 }
 
 // Returns the echo the driver expects for its scans.
 std::string answerOpenAndMd(HostilePeer& peer) {
-  peer.answerOpen();
-  const std::string md = peer.readCommand();
-  peer.send(md + "\n" + statusLine("00") + "\n\n");
-  return md;
+    peer.answerOpen();
+    const std::string md = peer.readCommand();
+    peer.send(md + "\n" + statusLine("00") + "\n\n");
+    return md;
 }
 
 struct HostileCase {
-  const char* name;
-  HostilePeer::Script script;
-  bool opens;
-  const char* error;
+    const char* name;
+    HostilePeer::Script script;
+    bool opens;
+    const char* error;
 };
 
 class DriverAgainstHostilePeer : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(DriverAgainstHostilePeer, FailsWithTheRightTextAndNeverHangs) {
-  HostilePeer peer(GetParam().script);
-  qrk::Urg_driver driver;
-  const auto begin = Clock::now();
-  const bool opened = driver.open("127.0.0.1", peer.port(), qrk::Lidar::Ethernet);
-  ASSERT_EQ(opened, GetParam().opens) << driver.what();
-  if (opened) {
-    ASSERT_TRUE(driver.start_measurement()) << driver.what();
-    std::vector<long> data{7};
-    EXPECT_FALSE(driver.get_distance(data));
-    EXPECT_EQ(data, std::vector<long>{7});  // a failed read leaves the vector alone
-    EXPECT_STREQ(driver.what(), GetParam().error);
-    EXPECT_FALSE(driver.get_distance(data));  // and the next read ends too
-    driver.stop_measurement();
-  } else {
-    EXPECT_STREQ(driver.what(), GetParam().error);
-  }
-  EXPECT_LT(secondsSince(begin), 4.0);
+    HostilePeer peer(GetParam().script);
+    qrk::Urg_driver driver;
+    const auto begin = Clock::now();
+    const bool opened = driver.open("127.0.0.1", peer.port(), qrk::Lidar::Ethernet);
+    ASSERT_EQ(opened, GetParam().opens) << driver.what();
+    if (opened) {
+        ASSERT_TRUE(driver.start_measurement()) << driver.what();
+        std::vector<long> data{7};
+        EXPECT_FALSE(driver.get_distance(data));
+        EXPECT_EQ(data, std::vector<long>{7}); // a failed read leaves the vector alone
+        EXPECT_STREQ(driver.what(), GetParam().error);
+        EXPECT_FALSE(driver.get_distance(data)); // and the next read ends too
+        driver.stop_measurement();
+    } else {
+        EXPECT_STREQ(driver.what(), GetParam().error);
+    }
+    EXPECT_LT(secondsSince(begin), 4.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Peers, DriverAgainstHostilePeer,
-    ::testing::Values(
-        HostileCase{"SilentAfterConnect",
-                    [](HostilePeer& p) {
-                      while (!p.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                    },
-                    false, "no response."},
-        HostileCase{"EndlessLineOnOpen", endlessLine, false, "invalid response."},
-        HostileCase{"BinaryGarbageOnOpen", [](HostilePeer& p) { p.send(randomBytes(1 << 16, 7)); }, false,
-                    "invalid response."},
-        HostileCase{"ClosesOnOpen", [](HostilePeer&) {}, false, "receive error."},
-        HostileCase{"BadParameterChecksum",
-                    [](HostilePeer& p) {
-                      p.readCommand();
-                      p.send("QT\n" + statusLine("00") + "\n\n");
-                      p.readCommand();
-                      p.send("PP\n" + statusLine("00") + "\nDMIN:20;5\n\n");
-                    },
-                    false, "checksum error."},
-        HostileCase{"ImpossibleParameters",
-                    [](HostilePeer& p) {
-                      p.readCommand();
-                      p.send("QT\n" + statusLine("00") + "\n\n");
-                      p.readCommand();
-                      p.send("PP\n" + statusLine("00") + "\n" + parameterLine("ARES:0") + "\n");
-                    },
-                    false, "invalid response."},
-        HostileCase{"EndlessLineInScans",
-                    [](HostilePeer& p) {
-                      answerOpenAndMd(p);
-                      endlessLine(p);
-                    },
-                    true, "invalid response."},
-        HostileCase{"BinaryGarbageInScans",
-                    [](HostilePeer& p) {
-                      answerOpenAndMd(p);
-                      p.send(randomBytes(1 << 16, 11));
-                    },
-                    true, "invalid response."},
-        HostileCase{"ReplyCutInTheMiddle",
-                    [](HostilePeer& p) {
-                      const std::string echo = answerOpenAndMd(p);
-                      p.send(echo + "\n" + statusLine("99") + "\n0000\n");  // then the connection closes
-                    },
-                    true, "receive error."}),
+    ::testing::Values(HostileCase{"SilentAfterConnect",
+                                  [](HostilePeer& p) {
+                                      while (!p.finished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                  },
+                                  false, "no response."},
+                      HostileCase{"EndlessLineOnOpen", endlessLine, false, "invalid response."},
+                      HostileCase{"BinaryGarbageOnOpen", [](HostilePeer& p) { p.send(randomBytes(1 << 16, 7)); }, false,
+                                  "invalid response."},
+                      HostileCase{"ClosesOnOpen", [](HostilePeer&) {}, false, "receive error."},
+                      HostileCase{"BadParameterChecksum",
+                                  [](HostilePeer& p) {
+                                      p.readCommand();
+                                      p.send("QT\n" + statusLine("00") + "\n\n");
+                                      p.readCommand();
+                                      p.send("PP\n" + statusLine("00") + "\nDMIN:20;5\n\n");
+                                  },
+                                  false, "checksum error."},
+                      HostileCase{"ImpossibleParameters",
+                                  [](HostilePeer& p) {
+                                      p.readCommand();
+                                      p.send("QT\n" + statusLine("00") + "\n\n");
+                                      p.readCommand();
+                                      p.send("PP\n" + statusLine("00") + "\n" + parameterLine("ARES:0") + "\n");
+                                  },
+                                  false, "invalid response."},
+                      HostileCase{"EndlessLineInScans",
+                                  [](HostilePeer& p) {
+                                      answerOpenAndMd(p);
+                                      endlessLine(p);
+                                  },
+                                  true, "invalid response."},
+                      HostileCase{"BinaryGarbageInScans",
+                                  [](HostilePeer& p) {
+                                      answerOpenAndMd(p);
+                                      p.send(randomBytes(1 << 16, 11));
+                                  },
+                                  true, "invalid response."},
+                      HostileCase{"ReplyCutInTheMiddle",
+                                  [](HostilePeer& p) {
+                                      const std::string echo = answerOpenAndMd(p);
+                                      p.send(echo + "\n" + statusLine("99") + "\n0000\n"); // then the connection closes
+                                  },
+                                  true, "receive error."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DriverOpen, SwitchesAnOlderSensorToScip2First) {
-  HostilePeer peer([](HostilePeer& p) {
-    std::string command = p.readCommand();
-    p.send(command + "\n" + statusLine("0E") + "\n\n");  // QT is not a command of SCIP 1.1
-    command = p.readCommand();
-    if (command != "SCIP2.0") return;
-    p.send(command + "\n" + statusLine("00") + "\n\n");
-    p.answerOpen();
-  });
-  qrk::Urg_driver driver;
-  EXPECT_TRUE(driver.open("127.0.0.1", peer.port(), qrk::Lidar::Ethernet)) << driver.what();
-  EXPECT_EQ(driver.max_step(), 540);
+    HostilePeer peer([](HostilePeer& p) {
+        std::string command = p.readCommand();
+        p.send(command + "\n" + statusLine("0E") + "\n\n"); // QT is not a command of SCIP 1.1
+        command = p.readCommand();
+        if (command != "SCIP2.0") return;
+        p.send(command + "\n" + statusLine("00") + "\n\n");
+        p.answerOpen();
+    });
+    qrk::Urg_driver driver;
+    EXPECT_TRUE(driver.open("127.0.0.1", peer.port(), qrk::Lidar::Ethernet)) << driver.what();
+    EXPECT_EQ(driver.max_step(), 540);
 }
 
-}  // namespace
+} // namespace

@@ -30,9 +30,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    void writeFile(const std::string& relative, const std::string& text) {
-        std::ofstream(root / relative) << text;
-    }
+    void writeFile(const std::string& relative, const std::string& text) { std::ofstream(root / relative) << text; }
     std::string readFile(const std::string& relative) {
         std::ifstream in(root / relative, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -78,27 +76,26 @@ protected:
     fs::path root;
 };
 
-const char* const calibrationText =
-    "<CALIBRATION_DATA>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>100.000000000</SRC_X>\n"
-    "        <SRC_Y>-250.500000000</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>0.100000001</SRC_X>\n"
-    "        <SRC_Y>123.400001526</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>-1000.000000000</SRC_X>\n"
-    "        <SRC_Y>0.000000000</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "    <PT_PAIR>\n"
-    "        <SRC_X>1e-05</SRC_X>\n"
-    "        <SRC_Y>3.141592741</SRC_Y>\n"
-    "    </PT_PAIR>\n"
-    "</CALIBRATION_DATA>\n";
+const char* const calibrationText = "<CALIBRATION_DATA>\n"
+                                    "    <PT_PAIR>\n"
+                                    "        <SRC_X>100.000000000</SRC_X>\n"
+                                    "        <SRC_Y>-250.500000000</SRC_Y>\n"
+                                    "    </PT_PAIR>\n"
+                                    "    <PT_PAIR>\n"
+                                    "        <SRC_X>0.100000001</SRC_X>\n"
+                                    "        <SRC_Y>123.400001526</SRC_Y>\n"
+                                    "    </PT_PAIR>\n"
+                                    "    <PT_PAIR>\n"
+                                    "        <SRC_X>-1000.000000000</SRC_X>\n"
+                                    "        <SRC_Y>0.000000000</SRC_Y>\n"
+                                    "    </PT_PAIR>\n"
+                                    "    <PT_PAIR>\n"
+                                    "        <SRC_X>1e-05</SRC_X>\n"
+                                    "        <SRC_Y>3.141592741</SRC_Y>\n"
+                                    "    </PT_PAIR>\n"
+                                    "</CALIBRATION_DATA>\n";
 
-}  // namespace
+} // namespace
 
 TEST_F(XmlSettings, CalibrationFileHasTheExactTextAndReadsBackTheSameFloats) {
     const std::vector<Point> points = {{100.f, -250.5f}, {0.1f, 123.4f}, {-1000.f, 0.f}, {1e-5f, 3.14159265f}};
@@ -185,8 +182,8 @@ TEST_F(XmlSettings, AMissingRootElementIsLoggedByPushTag) {
 TEST_F(XmlSettings, MissingOrUnreadableValuesGiveTheDefaultOrZero) {
     writeFile("settings/urg_homo_0.xml",
               "<CALIBRATION_DATA>\n"
-              "  <PT_PAIR><SRC_X>12.5</SRC_X></PT_PAIR>\n"    // no SRC_Y: default
-              "  <PT_PAIR><SRC_X>abc</SRC_X><SRC_Y/></PT_PAIR>\n"  // text not a number: 0; empty: default
+              "  <PT_PAIR><SRC_X>12.5</SRC_X></PT_PAIR>\n"        // no SRC_Y: default
+              "  <PT_PAIR><SRC_X>abc</SRC_X><SRC_Y/></PT_PAIR>\n" // text not a number: 0; empty: default
               "  <PT_PAIR><SRC_X> 7x</SRC_X><SRC_Y>-3</SRC_Y><SRC_Y>99</SRC_Y></PT_PAIR>\n"
               "</CALIBRATION_DATA>\n");
     ofxXmlSettings xml;

@@ -8,8 +8,7 @@ bool writePng(const SpoutFrame& frame, const std::string& path, std::string& err
     image.width = frame.width;
     image.height = frame.height;
     image.format = PNG_FORMAT_BGRA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), png_int_32(frame.width * 4),
-                                 nullptr)) {
+    if (!png_image_write_to_file(&image, path.c_str(), 0, frame.pixels.data(), png_int_32(frame.width * 4), nullptr)) {
         error = "cannot write \"" + path + "\": " + image.message;
         return false;
     }

@@ -27,9 +27,9 @@ const char* const usage =
 constexpr auto pollInterval = std::chrono::milliseconds(1);
 
 struct Options {
-    double timeoutSeconds = -1;  // -1: the command's default
-    long frames = 0;             // 0: no limit
-    double seconds = 0;          // 0: no limit
+    double timeoutSeconds = -1; // -1: the command's default
+    long frames = 0;            // 0: no limit
+    double seconds = 0;         // 0: no limit
 };
 
 bool parseNumber(const char* text, double& value) {
@@ -130,12 +130,14 @@ int streamRaw(const std::string& name, const Options& options) {
         if (sent == 0) {
             width = frame.width;
             height = frame.height;
-            std::fprintf(stderr, "spout-receive: streaming \"%s\" as raw bgra %ux%u (ffmpeg: -f rawvideo "
-                                 "-pixel_format bgra -video_size %ux%u -i -)\n",
+            std::fprintf(stderr,
+                         "spout-receive: streaming \"%s\" as raw bgra %ux%u (ffmpeg: -f rawvideo "
+                         "-pixel_format bgra -video_size %ux%u -i -)\n",
                          name.c_str(), width, height, width, height);
         } else if (frame.width != width || frame.height != height) {
-            std::fprintf(stderr, "spout-receive: \"%s\" changed its size from %ux%u to %ux%u; a raw stream keeps "
-                                 "one size, so it ends here\n",
+            std::fprintf(stderr,
+                         "spout-receive: \"%s\" changed its size from %ux%u to %ux%u; a raw stream keeps "
+                         "one size, so it ends here\n",
                          name.c_str(), width, height, frame.width, frame.height);
             return 1;
         }
@@ -181,7 +183,7 @@ int printRate(const std::string& name, const Options& options) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";

@@ -98,8 +98,8 @@ void kpContainer::drawChildren() {
         const float w = childSize.x;
         const float h = childSize.y;
         const float vertices[8] = {0, h, w, h, w, 0, 0, 0};
-        const float texCoords[8] = {origin.x, origin.y + h, origin.x + w, origin.y + h,
-                                    origin.x + w, origin.y, origin.x, origin.y};
+        const float texCoords[8] = {origin.x,     origin.y + h, origin.x + w, origin.y + h,
+                                    origin.x + w, origin.y,     origin.x,     origin.y};
         if (level != nullptr) {
             level->begin(false);
         }

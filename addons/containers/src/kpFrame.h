@@ -63,8 +63,7 @@ private:
 
     // The topmost visible container under a window position, null when the frame is hidden.
     kpContainer* targetAt(const ofMouseEventArgs& args);
-    void notify(ofEvent<kpMouseEventArgs>& event, kpContainer* target, const ofMouseEventArgs& args,
-                bool withScroll);
+    void notify(ofEvent<kpMouseEventArgs>& event, kpContainer* target, const ofMouseEventArgs& args, bool withScroll);
     void setPressed(kpContainer* target);
     void setHovered(kpContainer* target);
 

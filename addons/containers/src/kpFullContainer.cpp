@@ -2,7 +2,7 @@
 
 namespace {
 const int afterApplication = 200;
-}
+} // namespace
 
 kpFullContainer::kpFullContainer() {
     ofAddListener(attached, this, &kpFullContainer::onAttached, afterApplication);

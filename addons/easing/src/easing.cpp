@@ -152,19 +152,19 @@ constexpr EaseName easeName(const char (&name)[N]) {
     return EaseName{name, N - 1};
 }
 
-}  // namespace
+} // namespace
 
 const EaseFunction easeFunctionTable[easeKindCount] = {
-    none,    linear,   quadIn,    quadOut,    quadInOut, cubicIn,  cubicOut,  cubicInOut,
-    quartIn, quartOut, quartInOut, quintIn,   quintOut,  quintInOut, sineIn,  sineOut,
-    sineInOut, expoIn, expoOut,   expoInOut,  circIn,    circOut,  circInOut,
+    none,      linear,   quadIn,     quadOut,   quadInOut, cubicIn,    cubicOut,  cubicInOut,
+    quartIn,   quartOut, quartInOut, quintIn,   quintOut,  quintInOut, sineIn,    sineOut,
+    sineInOut, expoIn,   expoOut,    expoInOut, circIn,    circOut,    circInOut,
 };
 
 const EaseName easeNameTable[easeKindCount] = {
-    easeName("NONE"),        easeName("LINEAR"),     easeName("QUAD_IN"),    easeName("QUAD_OUT"),
-    easeName("QUAD_INOUT"),  easeName("CUBIC_IN"),   easeName("CUBIC_OUT"),  easeName("CUBIC_INOUT"),
-    easeName("QUART_IN"),    easeName("QUART_OUT"),  easeName("QUART_INOUT"), easeName("QUINT_IN"),
-    easeName("QUINT_OUT"),   easeName("QUINT_INOUT"), easeName("SINE_IN"),   easeName("SINE_OUT"),
-    easeName("SINE_INOUT"),  easeName("EXPO_IN"),    easeName("EXPO_OUT"),   easeName("EXPO_INOUT"),
-    easeName("CIRC_IN"),     easeName("CIRC_OUT"),   easeName("CIRC_INOUT"),
+    easeName("NONE"),       easeName("LINEAR"),      easeName("QUAD_IN"),     easeName("QUAD_OUT"),
+    easeName("QUAD_INOUT"), easeName("CUBIC_IN"),    easeName("CUBIC_OUT"),   easeName("CUBIC_INOUT"),
+    easeName("QUART_IN"),   easeName("QUART_OUT"),   easeName("QUART_INOUT"), easeName("QUINT_IN"),
+    easeName("QUINT_OUT"),  easeName("QUINT_INOUT"), easeName("SINE_IN"),     easeName("SINE_OUT"),
+    easeName("SINE_INOUT"), easeName("EXPO_IN"),     easeName("EXPO_OUT"),    easeName("EXPO_INOUT"),
+    easeName("CIRC_IN"),    easeName("CIRC_OUT"),    easeName("CIRC_INOUT"),
 };

@@ -47,18 +47,12 @@ void kpGLState::push_matrix(bool repeat) {
     GLint mode = 0;
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     switch (mode) {
-        case GL_MODELVIEW:
-            save_matrix<MODELVIEW_MatrixAttribute>(repeat);
-            break;
-        case GL_PROJECTION:
-            save_matrix<PROJECTION_MatrixAttribute>(repeat);
-            break;
-        case GL_TEXTURE:
-            save_matrix<TEXTURE_MatrixAttribute>(repeat);
-            break;
-        default:
-            // Other matrices (program matrices, for example) are not saved.
-            break;
+    case GL_MODELVIEW: save_matrix<MODELVIEW_MatrixAttribute>(repeat); break;
+    case GL_PROJECTION: save_matrix<PROJECTION_MatrixAttribute>(repeat); break;
+    case GL_TEXTURE: save_matrix<TEXTURE_MatrixAttribute>(repeat); break;
+    default:
+        // Other matrices (program matrices, for example) are not saved.
+        break;
     }
 }
 
@@ -67,37 +61,34 @@ kpGLState& kpGLState::set_blend_mode(int mode) {
     push_blend_equation();
     push_blend_func();
     switch (mode) {
-        case 0:
-            glDisable(GL_BLEND);
-            break;
-        case 1:
-            glEnable(GL_BLEND);
-            glBlendEquation(GL_FUNC_ADD);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            break;
-        case 2:
-            glEnable(GL_BLEND);
-            glBlendEquation(GL_FUNC_ADD);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            break;
-        case 3:
-            glEnable(GL_BLEND);
-            glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            break;
-        case 4:
-            // This scope's own multiply, not the framework renderer's (GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA).
-            glEnable(GL_BLEND);
-            glBlendEquation(GL_FUNC_ADD);
-            glBlendFunc(GL_DST_COLOR, GL_ZERO);
-            break;
-        case 5:
-            glEnable(GL_BLEND);
-            glBlendEquation(GL_FUNC_ADD);
-            glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
-            break;
-        default:
-            break;
+    case 0: glDisable(GL_BLEND); break;
+    case 1:
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case 2:
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+    case 3:
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        break;
+    case 4:
+        // This scope's own multiply, not the framework renderer's (GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA).
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_DST_COLOR, GL_ZERO);
+        break;
+    case 5:
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+        break;
+    default: break;
     }
     return *this;
 }

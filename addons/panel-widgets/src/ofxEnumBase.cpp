@@ -61,7 +61,9 @@ const char* ofxEnumBase::intern(std::string text) {
     return interned.insert(std::move(text)).first->c_str();
 }
 
-std::ostream& operator<<(std::ostream& os, const ofxEnumBase& e) { return os << (e.name ? e.name : "(Null)"); }
+std::ostream& operator<<(std::ostream& os, const ofxEnumBase& e) {
+    return os << (e.name ? e.name : "(Null)");
+}
 
 std::istream& operator>>(std::istream& is, ofxEnumBase& e) {
     is.seekg(0, std::ios::end);

@@ -1,6 +1,5 @@
 #include "ofxKPDropDownLabel.h"
 
-
 ofxKPDropDownLabel::ofxKPDropDownLabel() = default;
 
 ofxKPDropDownLabel::~ofxKPDropDownLabel() {
@@ -24,9 +23,13 @@ ofxKPDropDownLabel* ofxKPDropDownLabel::setup(ofParameter<std::string> value, fl
     return this;
 }
 
-ofAbstractParameter& ofxKPDropDownLabel::getParameter() { return parameter; }
+ofAbstractParameter& ofxKPDropDownLabel::getParameter() {
+    return parameter;
+}
 
-bool ofxKPDropDownLabel::mouseMoved(ofMouseEventArgs& args) { return isGuiDrawing() && b.inside(args.x, args.y); }
+bool ofxKPDropDownLabel::mouseMoved(ofMouseEventArgs& args) {
+    return isGuiDrawing() && b.inside(args.x, args.y);
+}
 
 bool ofxKPDropDownLabel::mousePressed(ofMouseEventArgs& args) {
     if (!isGuiDrawing() || !b.inside(args.x, args.y)) {
@@ -36,15 +39,25 @@ bool ofxKPDropDownLabel::mousePressed(ofMouseEventArgs& args) {
     return true;
 }
 
-bool ofxKPDropDownLabel::mouseDragged(ofMouseEventArgs& args) { return mouseMoved(args); }
+bool ofxKPDropDownLabel::mouseDragged(ofMouseEventArgs& args) {
+    return mouseMoved(args);
+}
 
-bool ofxKPDropDownLabel::mouseReleased(ofMouseEventArgs&) { return false; }
+bool ofxKPDropDownLabel::mouseReleased(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPDropDownLabel::mouseScrolled(ofMouseEventArgs&) { return false; }
+bool ofxKPDropDownLabel::mouseScrolled(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPDropDownLabel::setValue(float, float, bool) { return false; }
+bool ofxKPDropDownLabel::setValue(float, float, bool) {
+    return false;
+}
 
-void ofxKPDropDownLabel::onValueChanged(std::string&) { setNeedsRedraw(); }
+void ofxKPDropDownLabel::onValueChanged(std::string&) {
+    setNeedsRedraw();
+}
 
 void ofxKPDropDownLabel::generateDraw() {
     backgroundPath.clear();

@@ -34,7 +34,7 @@ ofxKPDropDownList* ofxKPDropDownList::setup(ofParameter<ofxEnumBase> value, floa
 void ofxKPDropDownList::removeOptions() {
     for (auto& row : options) {
         row->getParameter().cast<std::string>().removeListener(this, &ofxKPDropDownList::onOptionClicked,
-                                                              OF_EVENT_ORDER_AFTER_APP);
+                                                               OF_EVENT_ORDER_AFTER_APP);
     }
     options.clear();
 }
@@ -53,7 +53,9 @@ void ofxKPDropDownList::rebuildOptions() {
     }
 }
 
-ofAbstractParameter& ofxKPDropDownList::getParameter() { return parameter; }
+ofAbstractParameter& ofxKPDropDownList::getParameter() {
+    return parameter;
+}
 
 void ofxKPDropDownList::onValueChanged(ofxEnumBase&) {
     rebuildPending = true;

@@ -37,7 +37,7 @@ bool isParameterOf(const std::string& typeName) {
     return typeName == typeid(ofParameter<T>).name();
 }
 
-}  // namespace
+} // namespace
 
 ofxKPGuiGroup::ofxKPGuiGroup() = default;
 
@@ -49,8 +49,7 @@ ofxKPGuiGroup::ofxKPGuiGroup(const ofParameterGroup& group, float x, float y) {
 
 ofxKPGuiGroup::~ofxKPGuiGroup() = default;
 
-ofxKPGuiGroup* ofxKPGuiGroup::buildFromGroup(const ofParameterGroup& group, std::string fileName, float x,
-                                             float y) {
+ofxKPGuiGroup* ofxKPGuiGroup::buildFromGroup(const ofParameterGroup& group, std::string fileName, float x, float y) {
     setupEmpty(fileName, x, y);
 
     // Typed access to the members shares their values, so the copy of the group is as good as the group.

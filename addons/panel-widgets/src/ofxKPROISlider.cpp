@@ -17,7 +17,7 @@ float field(const ofRectangle& r, int i) {
     }
 }
 
-}  // namespace
+} // namespace
 
 ofxKPROISlider::ofxKPROISlider(ofParameter<ofRectangle> parameter, float width, float height) {
     setup(parameter, width, height);
@@ -49,7 +49,9 @@ ofxKPROISlider* ofxKPROISlider::setup(ofParameter<ofRectangle> parameter, float 
     return this;
 }
 
-ofAbstractParameter& ofxKPROISlider::getParameter() { return rectangle; }
+ofAbstractParameter& ofxKPROISlider::getParameter() {
+    return rectangle;
+}
 
 void ofxKPROISlider::onSliderChanged(const void* sender, float& value) {
     updatingFromSlider = true;

@@ -9,9 +9,11 @@
 namespace {
 
 // Width of n characters of the GUI font, in whole pixels.
-int textWidth(std::size_t n) { return int(double(n) * ofxKPTextInput::charWidth); }
+int textWidth(std::size_t n) {
+    return int(double(n) * ofxKPTextInput::charWidth);
+}
 
-}  // namespace
+} // namespace
 
 std::set<ofxKPTextInput*> ofxKPTextInput::instances;
 
@@ -46,14 +48,18 @@ ofxKPTextInput* ofxKPTextInput::setup(ofParameter<std::string> value, float widt
     return this;
 }
 
-ofAbstractParameter& ofxKPTextInput::getParameter() { return parameter; }
+ofAbstractParameter& ofxKPTextInput::getParameter() {
+    return parameter;
+}
 
 std::string ofxKPTextInput::getPrefix() const {
     const std::string name = parameter.getName();
     return name.empty() ? std::string() : name + " ";
 }
 
-std::string ofxKPTextInput::getDisplayText() const { return getPrefix() + parameter.get(); }
+std::string ofxKPTextInput::getDisplayText() const {
+    return getPrefix() + parameter.get();
+}
 
 void ofxKPTextInput::commit() {
     editing = false;
@@ -61,17 +67,29 @@ void ofxKPTextInput::commit() {
     setNeedsRedraw();
 }
 
-void ofxKPTextInput::onValueChanged(std::string&) { setNeedsRedraw(); }
+void ofxKPTextInput::onValueChanged(std::string&) {
+    setNeedsRedraw();
+}
 
-bool ofxKPTextInput::mouseMoved(ofMouseEventArgs&) { return false; }
+bool ofxKPTextInput::mouseMoved(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPTextInput::mouseDragged(ofMouseEventArgs&) { return false; }
+bool ofxKPTextInput::mouseDragged(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPTextInput::mouseReleased(ofMouseEventArgs&) { return false; }
+bool ofxKPTextInput::mouseReleased(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPTextInput::mouseScrolled(ofMouseEventArgs&) { return false; }
+bool ofxKPTextInput::mouseScrolled(ofMouseEventArgs&) {
+    return false;
+}
 
-bool ofxKPTextInput::setValue(float, float, bool) { return false; }
+bool ofxKPTextInput::setValue(float, float, bool) {
+    return false;
+}
 
 bool ofxKPTextInput::mousePressed(ofMouseEventArgs& args) {
     if (!isGuiDrawing() || !b.inside(args.x, args.y)) {
@@ -132,16 +150,10 @@ void ofxKPTextInput::onKeyPressed(ofKeyEventArgs& args) {
             ++caret;
         }
         break;
-    case OF_KEY_HOME:
-        caret = 0;
-        break;
-    case OF_KEY_END:
-        caret = editText.size();
-        break;
+    case OF_KEY_HOME: caret = 0; break;
+    case OF_KEY_END: caret = editText.size(); break;
     case 10:
-    case OF_KEY_RETURN:
-        commit();
-        break;
+    case OF_KEY_RETURN: commit(); break;
     default:
         if (key >= 32 && key <= 126) {
             editText.insert(caret, 1, char(key));

@@ -138,7 +138,8 @@ std::string ShaderLoader::expandIncludes(const std::string& text, const std::str
 std::string ShaderLoader::expandIncludes(const std::string& text, std::vector<std::string>& included, int level,
                                          const std::string& directory) {
     if (level > maxIncludeDepth) {
-        ofLogError("ofShader") << "glsl header inclusion depth limit reached, might be caused by cyclic header inclusion";
+        ofLogError("ofShader")
+            << "glsl header inclusion depth limit reached, might be caused by cyclic header inclusion";
         return std::string();
     }
 

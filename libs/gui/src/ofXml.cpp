@@ -113,7 +113,7 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-}  // namespace
+} // namespace
 
 ofXml::ofXml() : document(new TiXmlDocument) {}
 

@@ -13,14 +13,13 @@ const int ofxBaseGui::defaultWidth = 200;
 const int ofxBaseGui::defaultHeight = 18;
 
 ofxBaseGui::ofxBaseGui()
-    : thisHeaderBackgroundColor(headerBackgroundColor),
-      thisBackgroundColor(backgroundColor),
-      thisBorderColor(borderColor),
-      thisTextColor(textColor),
-      thisFillColor(fillColor),
+    : thisHeaderBackgroundColor(headerBackgroundColor), thisBackgroundColor(backgroundColor),
+      thisBorderColor(borderColor), thisTextColor(textColor), thisFillColor(fillColor),
       serializer(std::make_unique<ofXml>()) {}
 
-ofxBaseGui::~ofxBaseGui() { unregisterMouseEvents(); }
+ofxBaseGui::~ofxBaseGui() {
+    unregisterMouseEvents();
+}
 
 void ofxBaseGui::draw() {
     if (needsRedraw) {
@@ -32,9 +31,13 @@ void ofxBaseGui::draw() {
     render();
 }
 
-bool ofxBaseGui::isGuiDrawing() const { return drawnOnce && ofEvents().getFrameNum() - drawnFrame <= 1; }
+bool ofxBaseGui::isGuiDrawing() const {
+    return drawnOnce && ofEvents().getFrameNum() - drawnFrame <= 1;
+}
 
-void ofxBaseGui::setNeedsRedraw() { needsRedraw = true; }
+void ofxBaseGui::setNeedsRedraw() {
+    needsRedraw = true;
+}
 
 void ofxBaseGui::loadFromFile(const std::string& filename) {
     serializer->load(filename);
@@ -47,15 +50,25 @@ void ofxBaseGui::saveToFile(const std::string& filename) {
     serializer->save(filename);
 }
 
-void ofxBaseGui::saveTo(ofXml& xml) { xml.serialize(getParameter()); }
+void ofxBaseGui::saveTo(ofXml& xml) {
+    xml.serialize(getParameter());
+}
 
-void ofxBaseGui::loadFrom(ofXml& xml) { xml.deserialize(getParameter()); }
+void ofxBaseGui::loadFrom(ofXml& xml) {
+    xml.deserialize(getParameter());
+}
 
-std::string ofxBaseGui::getName() { return getParameter().getName(); }
+std::string ofxBaseGui::getName() {
+    return getParameter().getName();
+}
 
-void ofxBaseGui::setName(const std::string& name) { getParameter().setName(name); }
+void ofxBaseGui::setName(const std::string& name) {
+    getParameter().setName(name);
+}
 
-void ofxBaseGui::setPosition(float x, float y) { setPosition(ofVec3f(x, y, 0)); }
+void ofxBaseGui::setPosition(float x, float y) {
+    setPosition(ofVec3f(x, y, 0));
+}
 
 void ofxBaseGui::setPosition(const ofVec3f& p) {
     b.setPosition(p.x, p.y);
@@ -73,7 +86,9 @@ void ofxBaseGui::setShape(float x, float y, float width, float height) {
     sizeChangedCB();
 }
 
-void ofxBaseGui::setShape(ofRectangle shape) { setShape(shape.x, shape.y, shape.width, shape.height); }
+void ofxBaseGui::setShape(ofRectangle shape) {
+    setShape(shape.x, shape.y, shape.width, shape.height);
+}
 
 void ofxBaseGui::sizeChangedCB() {
     if (parent) {
@@ -82,17 +97,29 @@ void ofxBaseGui::sizeChangedCB() {
     setNeedsRedraw();
 }
 
-ofVec3f ofxBaseGui::getPosition() const { return ofVec3f(b.x, b.y, 0); }
+ofVec3f ofxBaseGui::getPosition() const {
+    return ofVec3f(b.x, b.y, 0);
+}
 
-ofRectangle ofxBaseGui::getShape() const { return b; }
+ofRectangle ofxBaseGui::getShape() const {
+    return b;
+}
 
-float ofxBaseGui::getWidth() const { return b.width; }
+float ofxBaseGui::getWidth() const {
+    return b.width;
+}
 
-float ofxBaseGui::getHeight() const { return b.height; }
+float ofxBaseGui::getHeight() const {
+    return b.height;
+}
 
-ofxBaseGui* ofxBaseGui::getParent() const { return parent; }
+ofxBaseGui* ofxBaseGui::getParent() const {
+    return parent;
+}
 
-void ofxBaseGui::setParent(ofxBaseGui* newParent) { parent = newParent; }
+void ofxBaseGui::setParent(ofxBaseGui* newParent) {
+    parent = newParent;
+}
 
 void ofxBaseGui::registerMouseEvents() {
     if (mouseEvents) {
@@ -126,11 +153,17 @@ ofVboMesh ofxBaseGui::getTextMesh(const std::string& text, float x, float y) {
     return ofBitmapStringGetMesh(text, x, y);
 }
 
-float ofxBaseGui::getTextWidth(const std::string& text) { return ofBitmapStringGetBoundingBox(text, 0, 0).width; }
+float ofxBaseGui::getTextWidth(const std::string& text) {
+    return ofBitmapStringGetBoundingBox(text, 0, 0).width;
+}
 
-void ofxBaseGui::bindFontTexture() { ofBitmapStringGetTextureRef().bind(); }
+void ofxBaseGui::bindFontTexture() {
+    ofBitmapStringGetTextureRef().bind();
+}
 
-void ofxBaseGui::unbindFontTexture() { ofBitmapStringGetTextureRef().unbind(); }
+void ofxBaseGui::unbindFontTexture() {
+    ofBitmapStringGetTextureRef().unbind();
+}
 
 void ofxBaseGui::drawTextMesh(const ofVboMesh& mesh) {
     bindFontTexture();

@@ -4,11 +4,10 @@
 
 namespace {
 const char* const channelNames[] = {"r", "g", "b", "a"};
-}
+} // namespace
 
 template <typename ColorType>
-ofxColorSlider_<ColorType>::ofxColorSlider_(ofParameter<ofColor_<ColorType>> parameter, float width,
-                                            float height) {
+ofxColorSlider_<ColorType>::ofxColorSlider_(ofParameter<ofColor_<ColorType>> parameter, float width, float height) {
     setup(parameter, width, height);
 }
 
@@ -18,8 +17,8 @@ ofxColorSlider_<ColorType>::~ofxColorSlider_() {
 }
 
 template <typename ColorType>
-ofxColorSlider_<ColorType>* ofxColorSlider_<ColorType>::setup(ofParameter<ofColor_<ColorType>> parameter,
-                                                              float width, float height) {
+ofxColorSlider_<ColorType>* ofxColorSlider_<ColorType>::setup(ofParameter<ofColor_<ColorType>> parameter, float width,
+                                                              float height) {
     value.removeListener(this, &ofxColorSlider_::changeValue, OF_EVENT_ORDER_AFTER_APP);
     ofxGuiGroup::setup(parameter.getName(), "", 0, 0);
     parameters.clear();

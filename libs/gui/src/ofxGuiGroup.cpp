@@ -84,7 +84,9 @@ void ofxGuiGroup::clear() {
     setNeedsRedraw();
 }
 
-float ofxGuiGroup::getMinimizedHeight() const { return header + spacing + spacingNextElement + 1; }
+float ofxGuiGroup::getMinimizedHeight() const {
+    return header + spacing + spacingNextElement + 1;
+}
 
 void ofxGuiGroup::minimize() {
     minimized = true;
@@ -106,7 +108,9 @@ void ofxGuiGroup::maximize() {
     setNeedsRedraw();
 }
 
-bool ofxGuiGroup::isMinimized() const { return minimized; }
+bool ofxGuiGroup::isMinimized() const {
+    return minimized;
+}
 
 void ofxGuiGroup::setWidthElements(float w) {
     for (ofxBaseGui* element : collection) {
@@ -120,15 +124,21 @@ void ofxGuiGroup::setWidthElements(float w) {
     setNeedsRedraw();
 }
 
-std::size_t ofxGuiGroup::getNumControls() const { return collection.size(); }
+std::size_t ofxGuiGroup::getNumControls() const {
+    return collection.size();
+}
 
 ofxBaseGui* ofxGuiGroup::getControl(std::size_t index) {
     return index < collection.size() ? collection[index] : nullptr;
 }
 
-const std::string& ofxGuiGroup::getFileName() const { return filename; }
+const std::string& ofxGuiGroup::getFileName() const {
+    return filename;
+}
 
-void ofxGuiGroup::setPosition(float x, float y) { setPosition(ofVec3f(x, y, 0)); }
+void ofxGuiGroup::setPosition(float x, float y) {
+    setPosition(ofVec3f(x, y, 0));
+}
 
 void ofxGuiGroup::setPosition(const ofVec3f& p) {
     const ofVec3f offset = p - getPosition();
@@ -138,7 +148,9 @@ void ofxGuiGroup::setPosition(const ofVec3f& p) {
     ofxBaseGui::setPosition(p);
 }
 
-ofAbstractParameter& ofxGuiGroup::getParameter() { return parameters; }
+ofAbstractParameter& ofxGuiGroup::getParameter() {
+    return parameters;
+}
 
 // Lays the controls out again one under the other, e.g. after a child was collapsed or resized.
 void ofxGuiGroup::sizeChangedCB() {

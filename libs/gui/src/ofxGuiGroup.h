@@ -21,8 +21,7 @@ public:
     ~ofxGuiGroup() override;
 
     // Names the group's parameter group, then builds the empty group at (x, y).
-    ofxGuiGroup* setup(const std::string& collectionName, const std::string& filename = "", float x = 10,
-                       float y = 10);
+    ofxGuiGroup* setup(const std::string& collectionName, const std::string& filename = "", float x = 10, float y = 10);
 
     // Places the control below the last one and takes over its mouse handling; the group keeps no ownership.
     void add(ofxBaseGui* element);

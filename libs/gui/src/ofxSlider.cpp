@@ -12,7 +12,7 @@ std::string valueText(Type value) {
     return ofToString(+value);
 }
 
-}  // namespace
+} // namespace
 
 template <typename Type>
 ofxSlider<Type>::ofxSlider(ofParameter<Type> parameter, float width, float height) {

@@ -1,9 +1,12 @@
 #include "ofxToggle.h"
 
+ofxToggle::ofxToggle(ofParameter<bool> parameter, float width, float height) {
+    setup(parameter, width, height);
+}
 
-ofxToggle::ofxToggle(ofParameter<bool> parameter, float width, float height) { setup(parameter, width, height); }
-
-ofxToggle::~ofxToggle() { value.removeListener(this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP); }
+ofxToggle::~ofxToggle() {
+    value.removeListener(this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP);
+}
 
 ofxToggle* ofxToggle::setup(ofParameter<bool> parameter, float width, float height) {
     value.removeListener(this, &ofxToggle::valueChanged, OF_EVENT_ORDER_AFTER_APP);
@@ -17,13 +20,21 @@ ofxToggle* ofxToggle::setup(ofParameter<bool> parameter, float width, float heig
     return this;
 }
 
-ofAbstractParameter& ofxToggle::getParameter() { return value; }
+ofAbstractParameter& ofxToggle::getParameter() {
+    return value;
+}
 
-bool ofxToggle::mouseMoved(ofMouseEventArgs& args) { return isGuiDrawing() && b.inside(args.x, args.y); }
+bool ofxToggle::mouseMoved(ofMouseEventArgs& args) {
+    return isGuiDrawing() && b.inside(args.x, args.y);
+}
 
-bool ofxToggle::mousePressed(ofMouseEventArgs& args) { return setValue(args.x, args.y, true); }
+bool ofxToggle::mousePressed(ofMouseEventArgs& args) {
+    return setValue(args.x, args.y, true);
+}
 
-bool ofxToggle::mouseDragged(ofMouseEventArgs&) { return bGuiActive; }
+bool ofxToggle::mouseDragged(ofMouseEventArgs&) {
+    return bGuiActive;
+}
 
 bool ofxToggle::mouseReleased(ofMouseEventArgs&) {
     const bool wasActive = bGuiActive;
@@ -31,7 +42,9 @@ bool ofxToggle::mouseReleased(ofMouseEventArgs&) {
     return wasActive;
 }
 
-bool ofxToggle::mouseScrolled(ofMouseEventArgs& args) { return isGuiDrawing() && b.inside(args.x, args.y); }
+bool ofxToggle::mouseScrolled(ofMouseEventArgs& args) {
+    return isGuiDrawing() && b.inside(args.x, args.y);
+}
 
 bool ofxToggle::setValue(float mx, float my, bool check) {
     if (!isGuiDrawing()) {
@@ -53,8 +66,7 @@ void ofxToggle::generateDraw() {
     bg.rectangle(b);
 
     // The check box: a square of the control's height less a margin, at its left end.
-    const ofRectangle box(b.x + textPadding, b.y + textPadding * 0.5f, b.height - textPadding,
-                          b.height - textPadding);
+    const ofRectangle box(b.x + textPadding, b.y + textPadding * 0.5f, b.height - textPadding, b.height - textPadding);
     // Filled when on, an outline when off.
     fg.clear();
     fg.setFilled(value.get());
@@ -73,4 +85,6 @@ void ofxToggle::render() {
     drawTextMesh(textMesh);
 }
 
-void ofxToggle::valueChanged(bool&) { setNeedsRedraw(); }
+void ofxToggle::valueChanged(bool&) {
+    setNeedsRedraw();
+}

@@ -4,7 +4,7 @@
 
 namespace {
 const char* const componentNames[] = {"x", "y", "z", "w"};
-}
+} // namespace
 
 template <class VecType>
 ofxVecSlider_<VecType>::ofxVecSlider_(ofParameter<VecType> parameter, float width, float height) {

@@ -1,6 +1,8 @@
 #include "SpoutFrameReceiver.h"
 
-std::vector<SpoutSenderInfo> SpoutFrameReceiver::listSenders() { return SpoutSharedFrame::list(); }
+std::vector<SpoutSenderInfo> SpoutFrameReceiver::listSenders() {
+    return SpoutSharedFrame::list();
+}
 
 bool SpoutFrameReceiver::setSenderName(const std::string& name) {
     shared.reset();
@@ -28,16 +30,13 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             lastNumber = 0;
         }
         switch (shared->read(frame, lastNumber)) {
-            case SpoutSharedFrame::ReadResult::NewFrame:
-                lastNumber = frame.number;
-                return Status::NewFrame;
-            case SpoutSharedFrame::ReadResult::NoNewFrame:
-            case SpoutSharedFrame::ReadResult::Busy:
-                return Status::NoNewFrame;
-            case SpoutSharedFrame::ReadResult::Released:
-                shared.reset();
-                error = "sender \"" + senderName + "\" was released or ended";
-                break;
+        case SpoutSharedFrame::ReadResult::NewFrame: lastNumber = frame.number; return Status::NewFrame;
+        case SpoutSharedFrame::ReadResult::NoNewFrame:
+        case SpoutSharedFrame::ReadResult::Busy: return Status::NoNewFrame;
+        case SpoutSharedFrame::ReadResult::Released:
+            shared.reset();
+            error = "sender \"" + senderName + "\" was released or ended";
+            break;
         }
     }
     return Status::NoSender;

@@ -11,9 +11,9 @@
 class SpoutFrameReceiver {
 public:
     enum class Status {
-        NewFrame,    // frame holds a frame newer than the last one received
-        NoNewFrame,  // the sender lives but has sent nothing new
-        NoSender,    // no live sender of that name right now (getError says why)
+        NewFrame,   // frame holds a frame newer than the last one received
+        NoNewFrame, // the sender lives but has sent nothing new
+        NoSender,   // no live sender of that name right now (getError says why)
     };
 
     // The live senders of this machine.

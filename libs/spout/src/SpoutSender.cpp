@@ -21,7 +21,9 @@ void reportFailure(const std::string& message) {
     ofLogError(logModule) << message;
 }
 
-void forgetFailures() { lastReportedFailure().clear(); }
+void forgetFailures() {
+    lastReportedFailure().clear();
+}
 
 // Restores the texture binding, pixel-pack buffer and pack alignment of the caller.
 class ReadBackState {
@@ -50,7 +52,7 @@ private:
     GLint boundTexture = 0, packBuffer = 0, alignment = 4, rowLength = 0;
 };
 
-}  // namespace
+} // namespace
 
 SpoutSender::SpoutSender() = default;
 
@@ -127,5 +129,5 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
 }
 
 void SpoutSender::ReleaseSender(unsigned long /*msec*/) {
-    shared.reset();  // the shared frame withdraws its name as it goes
+    shared.reset(); // the shared frame withdraws its name as it goes
 }

@@ -27,11 +27,17 @@ const char* const sharedMemoryFolder = "/dev/shm";
 // Pixels start at a cache line, after the header.
 constexpr size_t pixelOffsetInObject = (sizeof(SpoutSharedFrame::Header) + 63) / 64 * 64;
 
-std::string objectNameOf(const std::string& name) { return "/" + std::string(objectPrefix) + name; }
+std::string objectNameOf(const std::string& name) {
+    return "/" + std::string(objectPrefix) + name;
+}
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
-bool processIsAlive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+bool processIsAlive(pid_t pid) {
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
 
 uint64_t monotonicNanos() {
     timespec now;
@@ -57,7 +63,7 @@ public:
         }
     }
     ~CreationLock() {
-        if (fd >= 0) ::close(fd);  // closing the last descriptor lets go of the lock
+        if (fd >= 0) ::close(fd); // closing the last descriptor lets go of the lock
     }
     CreationLock(const CreationLock&) = delete;
     CreationLock& operator=(const CreationLock&) = delete;
@@ -81,9 +87,8 @@ pid_t liveHolderOf(const std::string& objectName) {
         void* mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ, MAP_SHARED, fd, 0);
         if (mapping != MAP_FAILED) {
             const auto& header = *static_cast<const SpoutSharedFrame::Header*>(mapping);
-            if (header.magic == SpoutSharedFrame::magic && header.state.load(std::memory_order_acquire) ==
-                                                               SpoutSharedFrame::Live &&
-                processIsAlive(header.pid)) {
+            if (header.magic == SpoutSharedFrame::magic &&
+                header.state.load(std::memory_order_acquire) == SpoutSharedFrame::Live && processIsAlive(header.pid)) {
                 holder = header.pid;
             }
             munmap(mapping, sizeof(SpoutSharedFrame::Header));
@@ -93,7 +98,7 @@ pid_t liveHolderOf(const std::string& objectName) {
     return holder;
 }
 
-}  // namespace
+} // namespace
 
 bool isSafeSpoutSenderName(const std::string& name) {
     if (name.empty() || name.size() > spoutMaxNameLength) return false;
@@ -114,8 +119,8 @@ SpoutSharedFrame::~SpoutSharedFrame() {
     ::close(fd);
 }
 
-std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& name, uint32_t width,
-                                                           uint32_t height, std::string& error) {
+std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& name, uint32_t width, uint32_t height,
+                                                           std::string& error) {
     if (!isSafeSpoutSenderName(name)) {
         error = "\"" + name + "\" is not a safe sender name (1 to 64 letters, digits, spaces, '_', '-', '.')";
         return nullptr;
@@ -209,10 +214,10 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::open(const std::string& name
     }
     // The header is another process's word: check that it describes an image inside this object.
     const uint64_t needed = uint64_t(header.pixelOffset) + uint64_t(header.stride) * header.height;
-    if (header.magic != magic || header.version != version || header.format != spoutFormatBGRA8 ||
-        header.width < 1 || header.height < 1 || header.width > spoutMaxDimension ||
-        header.height > spoutMaxDimension || header.stride < header.width * 4u ||
-        header.stride > spoutMaxDimension * 4u || header.pixelOffset < sizeof(Header) || needed > size) {
+    if (header.magic != magic || header.version != version || header.format != spoutFormatBGRA8 || header.width < 1 ||
+        header.height < 1 || header.width > spoutMaxDimension || header.height > spoutMaxDimension ||
+        header.stride < header.width * 4u || header.stride > spoutMaxDimension * 4u ||
+        header.pixelOffset < sizeof(Header) || needed > size) {
         error = "sender \"" + name + "\" has no valid image header (version, format or size)";
         return nullptr;
     }

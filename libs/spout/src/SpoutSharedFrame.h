@@ -55,15 +55,15 @@ public:
         uint32_t width;
         uint32_t height;
         uint32_t format;
-        uint32_t stride;  // bytes from one row to the next
-        int32_t pid;      // the sender's process
+        uint32_t stride; // bytes from one row to the next
+        int32_t pid;     // the sender's process
         std::atomic<uint32_t> state;
-        std::atomic<uint64_t> sequence;  // odd while a frame is being written
+        std::atomic<uint64_t> sequence; // odd while a frame is being written
         std::atomic<uint64_t> frameNumber;
         std::atomic<uint64_t> frameTimeNanos;
-        uint64_t pixelOffset;  // from the start of the object
+        uint64_t pixelOffset; // from the start of the object
     };
-    static constexpr uint32_t magic = 0x5053504b;  // "KPSP"
+    static constexpr uint32_t magic = 0x5053504b; // "KPSP"
     static constexpr uint32_t version = 1;
     // Zero-filled while the object is being set up; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };

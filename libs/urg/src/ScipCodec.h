@@ -23,5 +23,5 @@ ParameterLine splitParameterLine(std::string_view line, std::string_view& key, s
 // Strict decimal: digits only, at most 9 of them. Returns -1 otherwise.
 long parseDecimal(std::string_view text);
 
-}  // namespace scip
-}  // namespace qrk
+} // namespace scip
+} // namespace qrk

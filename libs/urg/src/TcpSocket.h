@@ -6,25 +6,25 @@
 namespace qrk {
 
 class TcpSocket {
- public:
-  using Clock = std::chrono::steady_clock;
+public:
+    using Clock = std::chrono::steady_clock;
 
-  TcpSocket() = default;
-  ~TcpSocket();
-  TcpSocket(const TcpSocket&) = delete;
-  TcpSocket& operator=(const TcpSocket&) = delete;
+    TcpSocket() = default;
+    ~TcpSocket();
+    TcpSocket(const TcpSocket&) = delete;
+    TcpSocket& operator=(const TcpSocket&) = delete;
 
-  // address: a numeric IPv4 address. False when it is not one, or no connection within timeoutMs.
-  bool connect(const char* address, int port, int timeoutMs);
-  void close();
-  bool isOpen() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+    // address: a numeric IPv4 address. False when it is not one, or no connection within timeoutMs.
+    bool connect(const char* address, int port, int timeoutMs);
+    void close();
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
 
-  // Sends every byte before the deadline; false on an error or a time-out.
-  bool sendAll(std::string_view bytes, Clock::time_point deadline);
+    // Sends every byte before the deadline; false on an error or a time-out.
+    bool sendAll(std::string_view bytes, Clock::time_point deadline);
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
-}  // namespace qrk
+} // namespace qrk

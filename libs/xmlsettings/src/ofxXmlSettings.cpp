@@ -74,7 +74,7 @@ auto nthChild(Node& parent, const std::string& tag, int which) -> decltype(paren
     return element;
 }
 
-}  // namespace
+} // namespace
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     pushed.clear();
@@ -119,8 +119,7 @@ int ofxXmlSettings::popTag() {
 
 int ofxXmlSettings::getNumTags(const std::string& tag) const {
     int count = 0;
-    for (const TiXmlElement* child = current().FirstChildElement(tag); child;
-         child = child->NextSiblingElement(tag)) {
+    for (const TiXmlElement* child = current().FirstChildElement(tag); child; child = child->NextSiblingElement(tag)) {
         ++count;
     }
     return count;

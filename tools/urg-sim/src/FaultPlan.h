@@ -8,19 +8,19 @@
 namespace urgsim {
 
 struct Fault {
-  enum class Kind { Checksum, Silence, Drop, Garbage, Refuse, Trickle };
-  Kind kind = Kind::Checksum;
-  long atScan = -1;  // -1: triggered by time
-  long atMs = -1;    // -1: triggered by scan number
-  long lengthMs = 0;
-  long scans = 1;    // checksum: how many scans in a row are corrupted
+    enum class Kind { Checksum, Silence, Drop, Garbage, Refuse, Trickle };
+    Kind kind = Kind::Checksum;
+    long atScan = -1; // -1: triggered by time
+    long atMs = -1;   // -1: triggered by scan number
+    long lengthMs = 0;
+    long scans = 1; // checksum: how many scans in a row are corrupted
 };
 
 struct FaultPlan {
-  std::vector<Fault> faults;
+    std::vector<Fault> faults;
 
-  static bool parse(const std::string& spec, FaultPlan& plan, std::string& error);
-  static const char* kindName(Fault::Kind kind);
+    static bool parse(const std::string& spec, FaultPlan& plan, std::string& error);
+    static const char* kindName(Fault::Kind kind);
 };
 
-}  // namespace urgsim
+} // namespace urgsim

@@ -22,5 +22,5 @@ void appendParameter(std::string& out, std::string_view key, std::string_view va
 // corruptFirstLine: the first line's checksum is made wrong on purpose (a fault).
 void appendDataLines(std::string& out, std::string_view data, bool corruptFirstLine = false);
 
-}  // namespace scip
-}  // namespace urgsim
+} // namespace scip
+} // namespace urgsim

@@ -32,7 +32,9 @@ public:
 
     // A new parameter object sharing this one's value record.
     virtual std::shared_ptr<ofAbstractParameter> newReference() const = 0;
-    bool isReferenceTo(const ofAbstractParameter& other) const { return getInternalObject() == other.getInternalObject(); }
+    bool isReferenceTo(const ofAbstractParameter& other) const {
+        return getInternalObject() == other.getInternalObject();
+    }
 
     // Changes of this parameter are reported to the group's change event too (and on to the group's groups).
     virtual void setParent(ofParameterGroup& parent) = 0;

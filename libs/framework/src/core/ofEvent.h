@@ -96,10 +96,9 @@ protected:
         std::lock_guard<std::recursive_mutex> lock(mutex);
         for (auto& listener : listeners)
             if (listener->id == id) return;
-        auto position = std::upper_bound(listeners.begin(), listeners.end(), id.priority,
-                                         [](int priority, const std::shared_ptr<Listener>& listener) {
-                                             return priority < listener->id.priority;
-                                         });
+        auto position = std::upper_bound(
+            listeners.begin(), listeners.end(), id.priority,
+            [](int priority, const std::shared_ptr<Listener>& listener) { return priority < listener->id.priority; });
         auto listener = std::make_shared<Listener>();
         listener->id = std::move(id);
         listener->call = std::move(call);
@@ -149,7 +148,7 @@ private:
     std::vector<std::shared_ptr<Listener>> listeners;
 };
 
-}  // namespace of_priv
+} // namespace of_priv
 
 // An event carrying a value of type T by reference. Listeners take (T&) or (const void* sender, T&)
 // (or the const T& forms) and return void or bool; true stops the notification.
@@ -157,28 +156,46 @@ template <class T>
 class ofEvent : public of_priv::ofEventCore<T> {
 public:
     template <class Listener, class Class, class R>
-    void add(Listener* object, R (Class::*method)(T&), int priority) { addMember(object, method, priority); }
+    void add(Listener* object, R (Class::*method)(T&), int priority) {
+        addMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
-    void add(Listener* object, R (Class::*method)(const T&), int priority) { addMember(object, method, priority); }
+    void add(Listener* object, R (Class::*method)(const T&), int priority) {
+        addMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
-    void add(Listener* object, R (Class::*method)(const void*, T&), int priority) { addMember(object, method, priority); }
+    void add(Listener* object, R (Class::*method)(const void*, T&), int priority) {
+        addMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
     void add(Listener* object, R (Class::*method)(const void*, const T&), int priority) {
         addMember(object, method, priority);
     }
     template <class R>
-    void add(R (*function)(T&), int priority) { addFunction(function, priority); }
+    void add(R (*function)(T&), int priority) {
+        addFunction(function, priority);
+    }
     template <class R>
-    void add(R (*function)(const T&), int priority) { addFunction(function, priority); }
+    void add(R (*function)(const T&), int priority) {
+        addFunction(function, priority);
+    }
     template <class R>
-    void add(R (*function)(const void*, T&), int priority) { addFunction(function, priority); }
+    void add(R (*function)(const void*, T&), int priority) {
+        addFunction(function, priority);
+    }
     template <class R>
-    void add(R (*function)(const void*, const T&), int priority) { addFunction(function, priority); }
+    void add(R (*function)(const void*, const T&), int priority) {
+        addFunction(function, priority);
+    }
 
     template <class Listener, class Class, class R>
-    void remove(Listener* object, R (Class::*method)(T&), int priority) { removeMember(object, method, priority); }
+    void remove(Listener* object, R (Class::*method)(T&), int priority) {
+        removeMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
-    void remove(Listener* object, R (Class::*method)(const T&), int priority) { removeMember(object, method, priority); }
+    void remove(Listener* object, R (Class::*method)(const T&), int priority) {
+        removeMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
     void remove(Listener* object, R (Class::*method)(const void*, T&), int priority) {
         removeMember(object, method, priority);
@@ -188,13 +205,21 @@ public:
         removeMember(object, method, priority);
     }
     template <class R>
-    void remove(R (*function)(T&), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(T&), int priority) {
+        removeFunction(function, priority);
+    }
     template <class R>
-    void remove(R (*function)(const T&), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(const T&), int priority) {
+        removeFunction(function, priority);
+    }
     template <class R>
-    void remove(R (*function)(const void*, T&), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(const void*, T&), int priority) {
+        removeFunction(function, priority);
+    }
     template <class R>
-    void remove(R (*function)(const void*, const T&), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(const void*, const T&), int priority) {
+        removeFunction(function, priority);
+    }
 
     // Returns true when a listener handled the event.
     bool notify(const void* sender, T& args) { return this->notifyListeners(sender, args); }
@@ -236,24 +261,38 @@ template <>
 class ofEvent<void> : public of_priv::ofEventCore<> {
 public:
     template <class Listener, class Class, class R>
-    void add(Listener* object, R (Class::*method)(), int priority) { addMember(object, method, priority); }
+    void add(Listener* object, R (Class::*method)(), int priority) {
+        addMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
-    void add(Listener* object, R (Class::*method)(const void*), int priority) { addMember(object, method, priority); }
+    void add(Listener* object, R (Class::*method)(const void*), int priority) {
+        addMember(object, method, priority);
+    }
     template <class R>
-    void add(R (*function)(), int priority) { addFunction(function, priority); }
+    void add(R (*function)(), int priority) {
+        addFunction(function, priority);
+    }
     template <class R>
-    void add(R (*function)(const void*), int priority) { addFunction(function, priority); }
+    void add(R (*function)(const void*), int priority) {
+        addFunction(function, priority);
+    }
 
     template <class Listener, class Class, class R>
-    void remove(Listener* object, R (Class::*method)(), int priority) { removeMember(object, method, priority); }
+    void remove(Listener* object, R (Class::*method)(), int priority) {
+        removeMember(object, method, priority);
+    }
     template <class Listener, class Class, class R>
     void remove(Listener* object, R (Class::*method)(const void*), int priority) {
         removeMember(object, method, priority);
     }
     template <class R>
-    void remove(R (*function)(), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(), int priority) {
+        removeFunction(function, priority);
+    }
     template <class R>
-    void remove(R (*function)(const void*), int priority) { removeFunction(function, priority); }
+    void remove(R (*function)(const void*), int priority) {
+        removeFunction(function, priority);
+    }
 
     bool notify(const void* sender = nullptr) { return notifyListeners(sender); }
 
@@ -289,7 +328,8 @@ private:
 // The framework's free functions, as applications write them:
 //   ofAddListener(event, this, &MyClass::onEvent, OF_EVENT_ORDER_APP);
 template <class T, class Listener, class Class, class R>
-void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(T&),
+                   int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(object, method, priority);
 }
 template <class T, class Listener, class Class, class R>
@@ -324,7 +364,8 @@ void ofAddListener(ofEvent<T>& event, R (*function)(const void*, const T&), int 
     event.add(function, priority);
 }
 template <class Listener, class Class, class R>
-void ofAddListener(ofEvent<void>& event, Listener* object, R (Class::*method)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
+void ofAddListener(ofEvent<void>& event, Listener* object, R (Class::*method)(),
+                   int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(object, method, priority);
 }
 template <class Listener, class Class, class R>
@@ -410,4 +451,6 @@ template <class Sender>
 bool ofNotifyEvent(ofEvent<void>& event, Sender* sender) {
     return event.notify(sender);
 }
-inline bool ofNotifyEvent(ofEvent<void>& event) { return event.notify(nullptr); }
+inline bool ofNotifyEvent(ofEvent<void>& event) {
+    return event.notify(nullptr);
+}

@@ -22,7 +22,7 @@ std::string& dataRoot() {
     return root;
 }
 
-}  // namespace
+} // namespace
 
 void ofSetDataPathRoot(const std::string& root) {
     std::lock_guard<std::mutex> lock(dataRootMutex());
@@ -52,13 +52,21 @@ ofBuffer ofBufferFromFile(const std::string& path, bool binary) {
     return ofBuffer(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
-void ofFile::open(const std::string& path) { filePath = ofToDataPath(path); }
+void ofFile::open(const std::string& path) {
+    filePath = ofToDataPath(path);
+}
 
-std::string ofFile::getAbsolutePath() const { return ofFilePath::getAbsolutePath(filePath, false); }
+std::string ofFile::getAbsolutePath() const {
+    return ofFilePath::getAbsolutePath(filePath, false);
+}
 
-std::string ofFile::getEnclosingDirectory() const { return ofFilePath::getEnclosingDirectory(filePath, false); }
+std::string ofFile::getEnclosingDirectory() const {
+    return ofFilePath::getEnclosingDirectory(filePath, false);
+}
 
-std::string ofFile::getFileName() const { return fs::path(filePath).filename().string(); }
+std::string ofFile::getFileName() const {
+    return fs::path(filePath).filename().string();
+}
 
 std::string ofFile::getExtension() const {
     std::string extension = fs::path(filePath).extension().string();
@@ -100,7 +108,9 @@ std::string ofFilePath::getFileName(const std::string& path, bool relativeToData
     return fs::path(relativeToData ? ofToDataPath(path) : path).filename().string();
 }
 
-bool ofFilePath::isAbsolute(const std::string& path) { return fs::path(path).is_absolute(); }
+bool ofFilePath::isAbsolute(const std::string& path) {
+    return fs::path(path).is_absolute();
+}
 
 std::string ofFilePath::addTrailingSlash(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;

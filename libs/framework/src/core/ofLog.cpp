@@ -16,20 +16,24 @@ std::mutex& printMutex() {
     return mutex;
 }
 
-}  // namespace
+} // namespace
 
-void ofSetLogLevel(ofLogLevel level) { currentLevel = level; }
+void ofSetLogLevel(ofLogLevel level) {
+    currentLevel = level;
+}
 
-ofLogLevel ofGetLogLevel() { return currentLevel; }
+ofLogLevel ofGetLogLevel() {
+    return currentLevel;
+}
 
 std::string ofGetLogLevelName(ofLogLevel level) {
     switch (level) {
-        case OF_LOG_VERBOSE: return "verbose";
-        case OF_LOG_NOTICE: return "notice";
-        case OF_LOG_WARNING: return "warning";
-        case OF_LOG_ERROR: return "error";
-        case OF_LOG_FATAL_ERROR: return "fatal";
-        case OF_LOG_SILENT: return "silent";
+    case OF_LOG_VERBOSE: return "verbose";
+    case OF_LOG_NOTICE: return "notice";
+    case OF_LOG_WARNING: return "warning";
+    case OF_LOG_ERROR: return "error";
+    case OF_LOG_FATAL_ERROR: return "fatal";
+    case OF_LOG_SILENT: return "silent";
     }
     return "unknown";
 }
@@ -38,7 +42,9 @@ ofLog::ofLog() : level(OF_LOG_NOTICE) {}
 
 ofLog::ofLog(ofLogLevel level_) : level(level_) {}
 
-ofLog::ofLog(ofLogLevel level_, const std::string& text) : level(level_) { message << text; }
+ofLog::ofLog(ofLogLevel level_, const std::string& text) : level(level_) {
+    message << text;
+}
 
 ofLog::ofLog(ofLogLevel level_, const char* format, ...) : level(level_) {
     va_list args;

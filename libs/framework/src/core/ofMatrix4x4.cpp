@@ -16,8 +16,8 @@ void ofMatrix4x4::set(const float* ptr) {
     std::memcpy(_mat, ptr, sizeof(_mat));
 }
 
-void ofMatrix4x4::set(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13,
-                      float a20, float a21, float a22, float a23, float a30, float a31, float a32, float a33) {
+void ofMatrix4x4::set(float a00, float a01, float a02, float a03, float a10, float a11, float a12, float a13, float a20,
+                      float a21, float a22, float a23, float a30, float a31, float a32, float a33) {
     const float v[16] = {a00, a01, a02, a03, a10, a11, a12, a13, a20, a21, a22, a23, a30, a31, a32, a33};
     set(v);
 }
@@ -102,8 +102,8 @@ bool ofMatrix4x4::makeInvertOf(const ofMatrix4x4& m) {
              a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
     inv[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] -
               a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] +
-              a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
+    inv[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] -
+              a[8] * a[2] * a[5];
 
     double det = a[0] * inv[0] + a[1] * inv[4] + a[2] * inv[8] + a[3] * inv[12];
     float* out = getPtr();
@@ -166,8 +166,7 @@ ofVec3f ofMatrix4x4::preMult(const ofVec3f& v) const {
 
 ofVec4f ofMatrix4x4::preMult(const ofVec4f& v) const {
     ofVec4f p;
-    for (int c = 0; c < 4; ++c)
-        p[c] = v.x * _mat[0][c] + v.y * _mat[1][c] + v.z * _mat[2][c] + v.w * _mat[3][c];
+    for (int c = 0; c < 4; ++c) p[c] = v.x * _mat[0][c] + v.y * _mat[1][c] + v.z * _mat[2][c] + v.w * _mat[3][c];
     return p;
 }
 
@@ -179,8 +178,7 @@ ofVec3f ofMatrix4x4::postMult(const ofVec3f& v) const {
 
 ofVec4f ofMatrix4x4::postMult(const ofVec4f& v) const {
     ofVec4f p;
-    for (int r = 0; r < 4; ++r)
-        p[r] = _mat[r][0] * v.x + _mat[r][1] * v.y + _mat[r][2] * v.z + _mat[r][3] * v.w;
+    for (int r = 0; r < 4; ++r) p[r] = _mat[r][0] * v.x + _mat[r][1] * v.y + _mat[r][2] * v.z + _mat[r][3] * v.w;
     return p;
 }
 

@@ -84,17 +84,29 @@ public:
     void glScale(float x, float y, float z) { preMult(newScaleMatrix(x, y, z)); }
 
     ofVec3f getTranslation() const { return {_mat[3][0], _mat[3][1], _mat[3][2]}; }
-    void setTranslation(float x, float y, float z) { _mat[3][0] = x; _mat[3][1] = y; _mat[3][2] = z; }
+    void setTranslation(float x, float y, float z) {
+        _mat[3][0] = x;
+        _mat[3][1] = y;
+        _mat[3][2] = z;
+    }
     void setTranslation(const ofVec3f& v) { setTranslation(v.x, v.y, v.z); }
     ofVec4f getRowAsVec4f(int row) const { return {_mat[row][0], _mat[row][1], _mat[row][2], _mat[row][3]}; }
 };
 
 // p * M
-inline ofVec3f operator*(const ofVec3f& v, const ofMatrix4x4& m) { return m.preMult(v); }
-inline ofVec4f operator*(const ofVec4f& v, const ofMatrix4x4& m) { return m.preMult(v); }
+inline ofVec3f operator*(const ofVec3f& v, const ofMatrix4x4& m) {
+    return m.preMult(v);
+}
+inline ofVec4f operator*(const ofVec4f& v, const ofMatrix4x4& m) {
+    return m.preMult(v);
+}
 // M * p
-inline ofVec3f operator*(const ofMatrix4x4& m, const ofVec3f& v) { return m.postMult(v); }
-inline ofVec4f operator*(const ofMatrix4x4& m, const ofVec4f& v) { return m.postMult(v); }
+inline ofVec3f operator*(const ofMatrix4x4& m, const ofVec3f& v) {
+    return m.postMult(v);
+}
+inline ofVec4f operator*(const ofMatrix4x4& m, const ofVec4f& v) {
+    return m.postMult(v);
+}
 
 // Four rows of four numbers, separated by ", ", one row per line.
 std::ostream& operator<<(std::ostream& os, const ofMatrix4x4& m);

@@ -57,7 +57,7 @@ T valueFromString(const std::string& text) {
         return ofFromString<T>(text);
 }
 
-}  // namespace of_priv
+} // namespace of_priv
 
 // A named value with a range, a serializable flag and a change event. Copies share one value record; assigning
 // a value (or another parameter) sets the value through the setter.
@@ -67,8 +67,7 @@ public:
     ofParameter() : obj(std::make_shared<Value>()) {}
     ofParameter(const ParameterType& value) : obj(std::make_shared<Value>(value)) {}
     ofParameter(const std::string& name, const ParameterType& value) : obj(std::make_shared<Value>(name, value)) {}
-    ofParameter(const std::string& name, const ParameterType& value, const ParameterType& min,
-                const ParameterType& max)
+    ofParameter(const std::string& name, const ParameterType& value, const ParameterType& min, const ParameterType& max)
         : obj(std::make_shared<Value>(name, value, min, max)) {}
     // Shares the other parameter's value record.
     ofParameter(const ofParameter& other) : ofAbstractParameter(), obj(other.obj) {}
@@ -117,9 +116,7 @@ public:
     std::string valueType() const override { return typeid(ParameterType).name(); }
     bool isSerializable() const override { return obj->serializable; }
     void setSerializable(bool serializable) override { obj->serializable = serializable; }
-    std::shared_ptr<ofAbstractParameter> newReference() const override {
-        return std::make_shared<ofParameter>(*this);
-    }
+    std::shared_ptr<ofAbstractParameter> newReference() const override { return std::make_shared<ofParameter>(*this); }
     void setParent(ofParameterGroup& parent) override { of_priv::addGroup(obj->parents, parent); }
 
     ofEvent<ParameterType>& parameterChangedE() { return obj->changedE; }
@@ -140,8 +137,7 @@ public:
         obj->changedE.add(object, method, priority);
     }
     template <class Listener, class Class, class R>
-    void removeListener(Listener* object, R (Class::*method)(ParameterType&),
-                        int priority = OF_EVENT_ORDER_AFTER_APP) {
+    void removeListener(Listener* object, R (Class::*method)(ParameterType&), int priority = OF_EVENT_ORDER_AFTER_APP) {
         obj->changedE.remove(object, method, priority);
     }
     template <class Listener, class Class, class R>
@@ -164,8 +160,7 @@ private:
         explicit Value(const ParameterType& v)
             : value(v), min(of_priv::defaultMin<ParameterType>()), max(of_priv::defaultMax<ParameterType>()) {}
         Value(const std::string& n, const ParameterType& v)
-            : value(v), min(of_priv::defaultMin<ParameterType>()), max(of_priv::defaultMax<ParameterType>()),
-              name(n) {}
+            : value(v), min(of_priv::defaultMin<ParameterType>()), max(of_priv::defaultMax<ParameterType>()), name(n) {}
         Value(const std::string& n, const ParameterType& v, const ParameterType& mn, const ParameterType& mx)
             : value(v), min(mn), max(mx), name(n) {}
 

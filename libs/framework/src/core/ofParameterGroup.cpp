@@ -28,7 +28,7 @@ void addGroup(GroupParents& parents, ofParameterGroup& group) {
     parents.push_back(group.obj);
 }
 
-}  // namespace of_priv
+} // namespace of_priv
 
 ofParameterGroup::ofParameterGroup() : obj(std::make_shared<of_priv::GroupRecord>()) {}
 
@@ -42,7 +42,9 @@ void ofParameterGroup::clear() {
     obj = std::make_shared<of_priv::GroupRecord>();
 }
 
-std::size_t ofParameterGroup::size() const { return obj->parameters.size(); }
+std::size_t ofParameterGroup::size() const {
+    return obj->parameters.size();
+}
 
 int ofParameterGroup::getPosition(const std::string& name) const {
     for (std::size_t i = 0; i < obj->parameters.size(); ++i)
@@ -50,9 +52,13 @@ int ofParameterGroup::getPosition(const std::string& name) const {
     return -1;
 }
 
-std::string ofParameterGroup::getName(std::size_t position) const { return get(position).getName(); }
+std::string ofParameterGroup::getName(std::size_t position) const {
+    return get(position).getName();
+}
 
-std::string ofParameterGroup::getType(std::size_t position) const { return get(position).type(); }
+std::string ofParameterGroup::getType(std::size_t position) const {
+    return get(position).type();
+}
 
 const ofAbstractParameter& ofParameterGroup::get(std::size_t position) const {
     if (position >= obj->parameters.size())
@@ -79,7 +85,9 @@ ofAbstractParameter& ofParameterGroup::get(const std::string& name) {
 std::vector<std::shared_ptr<ofAbstractParameter>>::iterator ofParameterGroup::begin() {
     return obj->parameters.begin();
 }
-std::vector<std::shared_ptr<ofAbstractParameter>>::iterator ofParameterGroup::end() { return obj->parameters.end(); }
+std::vector<std::shared_ptr<ofAbstractParameter>>::iterator ofParameterGroup::end() {
+    return obj->parameters.end();
+}
 std::vector<std::shared_ptr<ofAbstractParameter>>::const_iterator ofParameterGroup::begin() const {
     return obj->parameters.cbegin();
 }
@@ -87,9 +95,13 @@ std::vector<std::shared_ptr<ofAbstractParameter>>::const_iterator ofParameterGro
     return obj->parameters.cend();
 }
 
-std::string ofParameterGroup::getName() const { return obj->name; }
+std::string ofParameterGroup::getName() const {
+    return obj->name;
+}
 
-void ofParameterGroup::setName(const std::string& name) { obj->name = name; }
+void ofParameterGroup::setName(const std::string& name) {
+    obj->name = name;
+}
 
 void ofParameterGroup::appendText(std::string& text, int depth) const {
     for (const auto& parameter : obj->parameters) {
@@ -114,17 +126,25 @@ void ofParameterGroup::fromString(const std::string&) {
     ofLogError("ofParameterGroup") << "group \"" << obj->name << "\" cannot be set from text; set its members";
 }
 
-bool ofParameterGroup::isSerializable() const { return obj->serializable; }
+bool ofParameterGroup::isSerializable() const {
+    return obj->serializable;
+}
 
-void ofParameterGroup::setSerializable(bool serializable) { obj->serializable = serializable; }
+void ofParameterGroup::setSerializable(bool serializable) {
+    obj->serializable = serializable;
+}
 
 std::shared_ptr<ofAbstractParameter> ofParameterGroup::newReference() const {
     return std::make_shared<ofParameterGroup>(*this);
 }
 
-void ofParameterGroup::setParent(ofParameterGroup& parent) { of_priv::addGroup(obj->parents, parent); }
+void ofParameterGroup::setParent(ofParameterGroup& parent) {
+    of_priv::addGroup(obj->parents, parent);
+}
 
-ofEvent<ofAbstractParameter>& ofParameterGroup::parameterChangedE() { return obj->parameterChangedE; }
+ofEvent<ofAbstractParameter>& ofParameterGroup::parameterChangedE() {
+    return obj->parameterChangedE;
+}
 
 void ofParameterGroup::notifyParameterChanged(ofAbstractParameter& changed) {
     obj->parameterChangedE.notify(changed);

@@ -23,7 +23,7 @@ public:
     GroupParents parents;
 };
 
-}  // namespace of_priv
+} // namespace of_priv
 
 // An ordered, named list of parameters (and groups). Members are held as references to the added parameters'
 // value records; a change of any member is notified on the group's parameterChangedE() after the member's own
@@ -66,9 +66,13 @@ public:
 
     // Typed members; a member of another type throws std::runtime_error.
     template <typename ParameterType>
-    ofParameter<ParameterType>& get(std::size_t position) { return get(position).cast<ParameterType>(); }
+    ofParameter<ParameterType>& get(std::size_t position) {
+        return get(position).cast<ParameterType>();
+    }
     template <typename ParameterType>
-    ofParameter<ParameterType>& get(const std::string& name) { return get(name).cast<ParameterType>(); }
+    ofParameter<ParameterType>& get(const std::string& name) {
+        return get(name).cast<ParameterType>();
+    }
     ofParameterGroup& getGroup(std::size_t position) { return get(position).castGroup(); }
     ofParameterGroup& getGroup(const std::string& name) { return get(name).castGroup(); }
 

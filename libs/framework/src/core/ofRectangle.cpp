@@ -43,10 +43,18 @@ float ofRectangle::getArea() const {
     return std::fabs(width) * std::fabs(height);
 }
 
-float ofRectangle::getMinX() const { return std::min(position.x, position.x + width); }
-float ofRectangle::getMaxX() const { return std::max(position.x, position.x + width); }
-float ofRectangle::getMinY() const { return std::min(position.y, position.y + height); }
-float ofRectangle::getMaxY() const { return std::max(position.y, position.y + height); }
+float ofRectangle::getMinX() const {
+    return std::min(position.x, position.x + width);
+}
+float ofRectangle::getMaxX() const {
+    return std::max(position.x, position.x + width);
+}
+float ofRectangle::getMinY() const {
+    return std::min(position.y, position.y + height);
+}
+float ofRectangle::getMaxY() const {
+    return std::max(position.y, position.y + height);
+}
 
 bool ofRectangle::inside(float px, float py) const {
     return px > getMinX() && py > getMinY() && px < getMaxX() && py < getMaxY();

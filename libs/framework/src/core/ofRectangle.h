@@ -24,7 +24,10 @@ public:
     void set(const ofVec3f& p, float w, float h);
     void setPosition(float px, float py);
     void setPosition(const ofVec3f& p) { position = p; }
-    void setSize(float w, float h) { width = w; height = h; }
+    void setSize(float w, float h) {
+        width = w;
+        height = h;
+    }
     void setWidth(float w) { width = w; }
     void setHeight(float h) { height = h; }
 

@@ -69,8 +69,14 @@ void ofThread::waitForThread(bool stop, long milliseconds) {
     thread.join();
 }
 
-bool ofThread::isCurrentThread() const { return thread.get_id() == std::this_thread::get_id(); }
+bool ofThread::isCurrentThread() const {
+    return thread.get_id() == std::this_thread::get_id();
+}
 
-void ofThread::sleep(long milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void ofThread::sleep(long milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
-void ofThread::yield() { std::this_thread::yield(); }
+void ofThread::yield() {
+    std::this_thread::yield();
+}

@@ -16,12 +16,20 @@ Clock::time_point& startTime() {
 // Takes the start time while the program loads, not at the first query.
 const Clock::time_point& loadTime = startTime();
 
-}  // namespace
+} // namespace
 
-int ofToInt(const std::string& text) { return ofFromString<int>(text); }
-int64_t ofToInt64(const std::string& text) { return ofFromString<int64_t>(text); }
-float ofToFloat(const std::string& text) { return ofFromString<float>(text); }
-double ofToDouble(const std::string& text) { return ofFromString<double>(text); }
+int ofToInt(const std::string& text) {
+    return ofFromString<int>(text);
+}
+int64_t ofToInt64(const std::string& text) {
+    return ofFromString<int64_t>(text);
+}
+float ofToFloat(const std::string& text) {
+    return ofFromString<float>(text);
+}
+double ofToDouble(const std::string& text) {
+    return ofFromString<double>(text);
+}
 
 std::string ofVAArgsToString(const char* format, ...) {
     va_list args;
@@ -47,14 +55,22 @@ uint64_t ofGetElapsedTimeMicros() {
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - startTime()).count());
 }
 
-uint64_t ofGetElapsedTimeMillis() { return ofGetElapsedTimeMicros() / 1000; }
+uint64_t ofGetElapsedTimeMillis() {
+    return ofGetElapsedTimeMicros() / 1000;
+}
 
-float ofGetElapsedTimef() { return float(ofGetElapsedTimeMicros() / 1000000.0); }
+float ofGetElapsedTimef() {
+    return float(ofGetElapsedTimeMicros() / 1000000.0);
+}
 
-void ofResetElapsedTimeCounter() { startTime() = Clock::now(); }
+void ofResetElapsedTimeCounter() {
+    startTime() = Clock::now();
+}
 
 uint64_t ofGetSystemTimeMicros() {
     return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
 }
 
-uint64_t ofGetSystemTimeMillis() { return ofGetSystemTimeMicros() / 1000; }
+uint64_t ofGetSystemTimeMillis() {
+    return ofGetSystemTimeMicros() / 1000;
+}

@@ -38,8 +38,12 @@ std::string ofToString(const T& value, int precision, int width, char fill) {
     return out.str();
 }
 
-inline std::string ofToString(const std::string& value) { return value; }
-inline std::string ofToString(const char* value) { return value; }
+inline std::string ofToString(const std::string& value) {
+    return value;
+}
+inline std::string ofToString(const char* value) {
+    return value;
+}
 
 // Stream extraction into a value-initialised T: a text that does not begin with a number gives 0.
 template <class T>
@@ -52,11 +56,15 @@ T ofFromString(const std::string& text) {
 
 // Strings are taken verbatim, spaces included.
 template <>
-inline std::string ofFromString<std::string>(const std::string& text) { return text; }
+inline std::string ofFromString<std::string>(const std::string& text) {
+    return text;
+}
 
 // Booleans are written as 1 and 0; an integer 1 reads as true, anything else as false.
 template <>
-inline bool ofFromString<bool>(const std::string& text) { return ofFromString<int>(text) == 1; }
+inline bool ofFromString<bool>(const std::string& text) {
+    return ofFromString<int>(text) == 1;
+}
 
 // Stream semantics: leading white space skipped, reading stops at the first character that cannot continue
 // the number, no leading number gives 0 ("2x" -> 2, " 4" -> 4, "x" -> 0).

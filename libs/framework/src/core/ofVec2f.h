@@ -20,7 +20,10 @@ public:
     ofVec2f(const ofVec3f& v);
     ofVec2f(const ofVec4f& v);
 
-    void set(float x_, float y_) { x = x_; y = y_; }
+    void set(float x_, float y_) {
+        x = x_;
+        y = y_;
+    }
     void set(float scalar) { x = y = scalar; }
 
     float* getPtr() { return &x; }
@@ -43,14 +46,46 @@ public:
     ofVec2f operator*(float f) const { return {x * f, y * f}; }
     ofVec2f operator/(float f) const { return {x / f, y / f}; }
     ofVec2f operator-() const { return {-x, -y}; }
-    ofVec2f& operator+=(const ofVec2f& v) { x += v.x; y += v.y; return *this; }
-    ofVec2f& operator-=(const ofVec2f& v) { x -= v.x; y -= v.y; return *this; }
-    ofVec2f& operator*=(const ofVec2f& v) { x *= v.x; y *= v.y; return *this; }
-    ofVec2f& operator/=(const ofVec2f& v) { x /= v.x; y /= v.y; return *this; }
-    ofVec2f& operator+=(float f) { x += f; y += f; return *this; }
-    ofVec2f& operator-=(float f) { x -= f; y -= f; return *this; }
-    ofVec2f& operator*=(float f) { x *= f; y *= f; return *this; }
-    ofVec2f& operator/=(float f) { x /= f; y /= f; return *this; }
+    ofVec2f& operator+=(const ofVec2f& v) {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    ofVec2f& operator-=(const ofVec2f& v) {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    ofVec2f& operator*=(const ofVec2f& v) {
+        x *= v.x;
+        y *= v.y;
+        return *this;
+    }
+    ofVec2f& operator/=(const ofVec2f& v) {
+        x /= v.x;
+        y /= v.y;
+        return *this;
+    }
+    ofVec2f& operator+=(float f) {
+        x += f;
+        y += f;
+        return *this;
+    }
+    ofVec2f& operator-=(float f) {
+        x -= f;
+        y -= f;
+        return *this;
+    }
+    ofVec2f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    ofVec2f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        return *this;
+    }
 
     float length() const { return std::sqrt(x * x + y * y); }
     float lengthSquared() const { return x * x + y * y; }
@@ -60,13 +95,18 @@ public:
     // A zero vector stays zero.
     ofVec2f& normalize() {
         float len = length();
-        if (len > 0) { x /= len; y /= len; }
+        if (len > 0) {
+            x /= len;
+            y /= len;
+        }
         return *this;
     }
     ofVec2f getNormalized() const { return ofVec2f(*this).normalize(); }
 };
 
-inline ofVec2f operator*(float f, const ofVec2f& v) { return v * f; }
+inline ofVec2f operator*(float f, const ofVec2f& v) {
+    return v * f;
+}
 
 // Text form "x, y"; parsing skips the two-character separator.
 std::ostream& operator<<(std::ostream& os, const ofVec2f& v);

@@ -17,7 +17,11 @@ public:
     // Drops w.
     ofVec3f(const ofVec4f& v);
 
-    void set(float x_, float y_, float z_ = 0) { x = x_; y = y_; z = z_; }
+    void set(float x_, float y_, float z_ = 0) {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     void set(float scalar) { x = y = z = scalar; }
 
     float* getPtr() { return &x; }
@@ -40,14 +44,54 @@ public:
     ofVec3f operator*(float f) const { return {x * f, y * f, z * f}; }
     ofVec3f operator/(float f) const { return {x / f, y / f, z / f}; }
     ofVec3f operator-() const { return {-x, -y, -z}; }
-    ofVec3f& operator+=(const ofVec3f& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    ofVec3f& operator-=(const ofVec3f& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    ofVec3f& operator*=(const ofVec3f& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
-    ofVec3f& operator/=(const ofVec3f& v) { x /= v.x; y /= v.y; z /= v.z; return *this; }
-    ofVec3f& operator+=(float f) { x += f; y += f; z += f; return *this; }
-    ofVec3f& operator-=(float f) { x -= f; y -= f; z -= f; return *this; }
-    ofVec3f& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    ofVec3f& operator/=(float f) { x /= f; y /= f; z /= f; return *this; }
+    ofVec3f& operator+=(const ofVec3f& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    ofVec3f& operator-=(const ofVec3f& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    ofVec3f& operator*=(const ofVec3f& v) {
+        x *= v.x;
+        y *= v.y;
+        z *= v.z;
+        return *this;
+    }
+    ofVec3f& operator/=(const ofVec3f& v) {
+        x /= v.x;
+        y /= v.y;
+        z /= v.z;
+        return *this;
+    }
+    ofVec3f& operator+=(float f) {
+        x += f;
+        y += f;
+        z += f;
+        return *this;
+    }
+    ofVec3f& operator-=(float f) {
+        x -= f;
+        y -= f;
+        z -= f;
+        return *this;
+    }
+    ofVec3f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    ofVec3f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        return *this;
+    }
 
     float length() const { return std::sqrt(x * x + y * y + z * z); }
     float lengthSquared() const { return x * x + y * y + z * z; }
@@ -59,7 +103,11 @@ public:
     // A zero vector stays zero.
     ofVec3f& normalize() {
         float len = length();
-        if (len > 0) { x /= len; y /= len; z /= len; }
+        if (len > 0) {
+            x /= len;
+            y /= len;
+            z /= len;
+        }
         return *this;
     }
     ofVec3f getNormalized() const { return ofVec3f(*this).normalize(); }
@@ -67,7 +115,9 @@ public:
 
 typedef ofVec3f ofPoint;
 
-inline ofVec3f operator*(float f, const ofVec3f& v) { return v * f; }
+inline ofVec3f operator*(float f, const ofVec3f& v) {
+    return v * f;
+}
 
 // Text form "x, y, z".
 std::ostream& operator<<(std::ostream& os, const ofVec3f& v);

@@ -17,7 +17,12 @@ public:
     ofVec4f(const ofVec2f& v) : x(v.x), y(v.y), z(0), w(0) {}
     ofVec4f(const ofVec3f& v) : x(v.x), y(v.y), z(v.z), w(0) {}
 
-    void set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void set(float x_, float y_, float z_, float w_) {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     void set(float scalar) { x = y = z = w = scalar; }
 
     float* getPtr() { return &x; }
@@ -41,17 +46,43 @@ public:
     ofVec4f operator*(float f) const { return {x * f, y * f, z * f, w * f}; }
     ofVec4f operator/(float f) const { return {x / f, y / f, z / f, w / f}; }
     ofVec4f operator-() const { return {-x, -y, -z, -w}; }
-    ofVec4f& operator+=(const ofVec4f& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    ofVec4f& operator-=(const ofVec4f& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    ofVec4f& operator*=(float f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    ofVec4f& operator/=(float f) { x /= f; y /= f; z /= f; w /= f; return *this; }
+    ofVec4f& operator+=(const ofVec4f& v) {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    ofVec4f& operator-=(const ofVec4f& v) {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    ofVec4f& operator*=(float f) {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    ofVec4f& operator/=(float f) {
+        x /= f;
+        y /= f;
+        z /= f;
+        w /= f;
+        return *this;
+    }
 
     float length() const { return std::sqrt(lengthSquared()); }
     float lengthSquared() const { return x * x + y * y + z * z + w * w; }
     float dot(const ofVec4f& v) const { return x * v.x + y * v.y + z * v.z + w * v.w; }
 };
 
-inline ofVec4f operator*(float f, const ofVec4f& v) { return v * f; }
+inline ofVec4f operator*(float f, const ofVec4f& v) {
+    return v * f;
+}
 
 // Text form "x, y, z, w".
 std::ostream& operator<<(std::ostream& os, const ofVec4f& v);

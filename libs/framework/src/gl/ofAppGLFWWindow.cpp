@@ -104,7 +104,7 @@ int frameworkButton(int glfwButton) {
     default: return glfwButton;
     }
 }
-}  // namespace
+} // namespace
 
 int ofGLCurrentContextId() {
     const ofAppGLFWWindow* window = currentContextWindow();
@@ -118,7 +118,9 @@ int ofGLCurrentShareGroupId() {
 
 ofAppGLFWWindow::ofAppGLFWWindow() = default;
 
-ofAppGLFWWindow::~ofAppGLFWWindow() { close(); }
+ofAppGLFWWindow::~ofAppGLFWWindow() {
+    close();
+}
 
 bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     settings = s;
@@ -211,7 +213,9 @@ ofAppGLFWWindow* ofAppGLFWWindow::enter(GLFWwindow* w) {
     return self;
 }
 
-void ofAppGLFWWindow::update() { coreEvents.notifyUpdate(); }
+void ofAppGLFWWindow::update() {
+    coreEvents.notifyUpdate();
+}
 
 void ofAppGLFWWindow::draw() {
     if (!window) return;
@@ -229,7 +233,9 @@ void ofAppGLFWWindow::makeCurrent() {
     if (window && glfwGetCurrentContext() != window) glfwMakeContextCurrent(window);
 }
 
-bool ofAppGLFWWindow::getWindowShouldClose() { return !window || glfwWindowShouldClose(window); }
+bool ofAppGLFWWindow::getWindowShouldClose() {
+    return !window || glfwWindowShouldClose(window);
+}
 
 void ofAppGLFWWindow::setWindowShouldClose() {
     if (window) glfwSetWindowShouldClose(window, GLFW_TRUE);
@@ -323,7 +329,9 @@ void ofAppGLFWWindow::setFullscreen(bool fullscreen) {
     }
 }
 
-void ofAppGLFWWindow::toggleFullscreen() { setFullscreen(windowMode == OF_WINDOW); }
+void ofAppGLFWWindow::toggleFullscreen() {
+    setFullscreen(windowMode == OF_WINDOW);
+}
 
 void ofAppGLFWWindow::setVerticalSync(bool enabled) {
     if (!window) return;

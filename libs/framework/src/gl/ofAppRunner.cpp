@@ -10,11 +10,19 @@ void ofRunApp(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_
     ofGetMainLoop()->run(window, app);
 }
 
-int ofRunMainLoop() { return ofGetMainLoop()->loop(); }
+int ofRunMainLoop() {
+    return ofGetMainLoop()->loop();
+}
 
-std::shared_ptr<ofAppBaseWindow> ofGetCurrentWindow() { return ofGetMainLoop()->getCurrentWindow(); }
-ofAppBaseWindow* ofGetWindowPtr() { return ofGetMainLoop()->getCurrentWindow().get(); }
-std::shared_ptr<ofBaseApp> ofGetAppPtr() { return ofGetMainLoop()->getCurrentApp(); }
+std::shared_ptr<ofAppBaseWindow> ofGetCurrentWindow() {
+    return ofGetMainLoop()->getCurrentWindow();
+}
+ofAppBaseWindow* ofGetWindowPtr() {
+    return ofGetMainLoop()->getCurrentWindow().get();
+}
+std::shared_ptr<ofBaseApp> ofGetAppPtr() {
+    return ofGetMainLoop()->getCurrentApp();
+}
 
 int ofGetWidth() {
     ofAppBaseWindow* window = ofGetWindowPtr();
@@ -56,7 +64,15 @@ ofWindowMode ofGetWindowMode() {
     return window ? window->getWindowMode() : OF_WINDOW;
 }
 
-void ofSetFrameRate(int targetRate) { ofEvents().setFrameRate(targetRate); }
-float ofGetFrameRate() { return ofEvents().getFrameRate(); }
-float ofGetTargetFrameRate() { return ofEvents().getTargetFrameRate(); }
-uint64_t ofGetFrameNum() { return ofEvents().getFrameNum(); }
+void ofSetFrameRate(int targetRate) {
+    ofEvents().setFrameRate(targetRate);
+}
+float ofGetFrameRate() {
+    return ofEvents().getFrameRate();
+}
+float ofGetTargetFrameRate() {
+    return ofEvents().getTargetFrameRate();
+}
+uint64_t ofGetFrameNum() {
+    return ofEvents().getFrameNum();
+}

@@ -20,11 +20,11 @@ constexpr int glyphCount = 256;
 
 struct Glyph {
     bool present = false;
-    int left = 0;    // from the pen position to the bitmap's left edge
-    int top = 0;     // from the baseline up to the bitmap's top edge
+    int left = 0; // from the pen position to the bitmap's left edge
+    int top = 0;  // from the baseline up to the bitmap's top edge
     int width = 0;
     int rows = 0;
-    int atlasX = 0;  // bitmap's top-left texel in the atlas
+    int atlasX = 0; // bitmap's top-left texel in the atlas
     int atlasY = 0;
 };
 
@@ -119,11 +119,17 @@ std::vector<uint32_t> decode(const std::string& text) {
     }
     return codes;
 }
-}  // namespace
+} // namespace
 
-float ofBitmapFont::getLineHeight() { return atlas().lineHeight; }
-float ofBitmapFont::getAscender() { return atlas().ascender; }
-float ofBitmapFont::getDescender() { return atlas().descender; }
+float ofBitmapFont::getLineHeight() {
+    return atlas().lineHeight;
+}
+float ofBitmapFont::getAscender() {
+    return atlas().ascender;
+}
+float ofBitmapFont::getDescender() {
+    return atlas().descender;
+}
 
 ofMesh ofBitmapFont::getMesh(const std::string& text, float x, float y) {
     const Atlas& a = atlas();
@@ -182,9 +188,13 @@ const ofTexture& ofBitmapFont::getTexture() const {
     return texture;
 }
 
-const ofTexture& ofBitmapStringGetTextureRef() { return ofGetCurrentRenderer().getBitmapFont().getTexture(); }
+const ofTexture& ofBitmapStringGetTextureRef() {
+    return ofGetCurrentRenderer().getBitmapFont().getTexture();
+}
 
-ofMesh ofBitmapStringGetMesh(const std::string& text, float x, float y) { return ofBitmapFont::getMesh(text, x, y); }
+ofMesh ofBitmapStringGetMesh(const std::string& text, float x, float y) {
+    return ofBitmapFont::getMesh(text, x, y);
+}
 
 ofRectangle ofBitmapStringGetBoundingBox(const std::string& text, float x, float y) {
     return ofBitmapFont::getBoundingBox(text, x, y);

@@ -13,24 +13,21 @@ constexpr size_t frameRateWindow = 30;
 int commonModifierCode(int key) {
     switch (key) {
     case OF_KEY_LEFT_CONTROL:
-    case OF_KEY_RIGHT_CONTROL:
-        return OF_KEY_CONTROL;
+    case OF_KEY_RIGHT_CONTROL: return OF_KEY_CONTROL;
     case OF_KEY_LEFT_SHIFT:
-    case OF_KEY_RIGHT_SHIFT:
-        return OF_KEY_SHIFT;
+    case OF_KEY_RIGHT_SHIFT: return OF_KEY_SHIFT;
     case OF_KEY_LEFT_ALT:
-    case OF_KEY_RIGHT_ALT:
-        return OF_KEY_ALT;
+    case OF_KEY_RIGHT_ALT: return OF_KEY_ALT;
     case OF_KEY_LEFT_SUPER:
-    case OF_KEY_RIGHT_SUPER:
-        return OF_KEY_SUPER;
-    default:
-        return 0;
+    case OF_KEY_RIGHT_SUPER: return OF_KEY_SUPER;
+    default: return 0;
     }
 }
-}  // namespace
+} // namespace
 
-void ofCoreEvents::setFrameRate(int targetRate) { targetFrameRate = targetRate > 0 ? float(targetRate) : 0; }
+void ofCoreEvents::setFrameRate(int targetRate) {
+    targetFrameRate = targetRate > 0 ? float(targetRate) : 0;
+}
 
 bool ofCoreEvents::notifySetup() {
     ofEventArgs args;
@@ -133,20 +130,13 @@ bool ofCoreEvents::notifyMouseExited(int x, int y) {
 
 bool ofCoreEvents::notifyMouseEvent(ofMouseEventArgs& args) {
     switch (args.type) {
-    case ofMouseEventArgs::Pressed:
-        return mousePressed.notify(args);
-    case ofMouseEventArgs::Released:
-        return mouseReleased.notify(args);
-    case ofMouseEventArgs::Dragged:
-        return mouseDragged.notify(args);
-    case ofMouseEventArgs::Moved:
-        return mouseMoved.notify(args);
-    case ofMouseEventArgs::Scrolled:
-        return mouseScrolled.notify(args);
-    case ofMouseEventArgs::Entered:
-        return mouseEntered.notify(args);
-    case ofMouseEventArgs::Exited:
-        return mouseExited.notify(args);
+    case ofMouseEventArgs::Pressed: return mousePressed.notify(args);
+    case ofMouseEventArgs::Released: return mouseReleased.notify(args);
+    case ofMouseEventArgs::Dragged: return mouseDragged.notify(args);
+    case ofMouseEventArgs::Moved: return mouseMoved.notify(args);
+    case ofMouseEventArgs::Scrolled: return mouseScrolled.notify(args);
+    case ofMouseEventArgs::Entered: return mouseEntered.notify(args);
+    case ofMouseEventArgs::Exited: return mouseExited.notify(args);
     }
     return false;
 }
@@ -156,7 +146,9 @@ bool ofCoreEvents::notifyWindowResized(int width, int height) {
     return windowResized.notify(args);
 }
 
-bool ofCoreEvents::notifyDragEvent(ofDragInfo info) { return fileDragEvent.notify(info); }
+bool ofCoreEvents::notifyDragEvent(ofDragInfo info) {
+    return fileDragEvent.notify(info);
+}
 
 ofCoreEvents& ofEvents() {
     if (ofAppBaseWindow* window = ofGetWindowPtr()) return window->events();

@@ -69,11 +69,11 @@ void setDrawBuffers(size_t count) {
 bool checkComplete(const char* which) {
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) return true;
-    ofLogError("ofFbo") << "allocate(): the " << which << " framebuffer is incomplete (status 0x" << std::hex
-                        << status << std::dec << ")";
+    ofLogError("ofFbo") << "allocate(): the " << which << " framebuffer is incomplete (status 0x" << std::hex << status
+                        << std::dec << ")";
     return false;
 }
-}  // namespace
+} // namespace
 
 ofFbo::ofFbo() = default;
 ofFbo::~ofFbo() = default;
@@ -192,17 +192,21 @@ void ofFbo::clear() {
     gl.reset();
 }
 
-bool ofFbo::isAllocated() const { return gl != nullptr; }
+bool ofFbo::isAllocated() const {
+    return gl != nullptr;
+}
 
-GLuint ofFbo::getId() const { return gl ? gl->textureFramebuffer : 0; }
+GLuint ofFbo::getId() const {
+    return gl ? gl->textureFramebuffer : 0;
+}
 
 void ofFbo::begin(bool setupScreen) {
     ofGetCurrentRenderer().beginSurface(int(getWidth()), int(getHeight()), setupScreen);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDrawFramebuffer);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousReadFramebuffer);
     if (gl) {
-        glBindFramebuffer(GL_FRAMEBUFFER, gl->multisampleFramebuffer ? gl->multisampleFramebuffer
-                                                                     : gl->textureFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          gl->multisampleFramebuffer ? gl->multisampleFramebuffer : gl->textureFramebuffer);
     }
     bound = true;
 }
@@ -230,7 +234,9 @@ void ofFbo::resolve() {
     glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
 
-ofTexture& ofFbo::getTexture() { return getTexture(0); }
+ofTexture& ofFbo::getTexture() {
+    return getTexture(0);
+}
 
 const ofTexture& ofFbo::getTexture() const {
     static const ofTexture unallocated;
@@ -246,13 +252,23 @@ ofTexture& ofFbo::getTexture(int attachmentPoint) {
     return colorTextures[size_t(attachmentPoint)];
 }
 
-ofTexture& ofFbo::getDepthTexture() { return depthTexture; }
+ofTexture& ofFbo::getDepthTexture() {
+    return depthTexture;
+}
 
-float ofFbo::getWidth() const { return float(settings.width); }
-float ofFbo::getHeight() const { return float(settings.height); }
+float ofFbo::getWidth() const {
+    return float(settings.width);
+}
+float ofFbo::getHeight() const {
+    return float(settings.height);
+}
 
-void ofFbo::draw(float x, float y) const { getTexture().draw(x, y); }
-void ofFbo::draw(float x, float y, float width, float height) const { getTexture().draw(x, y, width, height); }
+void ofFbo::draw(float x, float y) const {
+    getTexture().draw(x, y);
+}
+void ofFbo::draw(float x, float y, float width, float height) const {
+    getTexture().draw(x, y, width, height);
+}
 
 void ofFbo::readToPixels(ofPixels& pixels, int attachmentPoint) const {
     if (attachmentPoint < 0 || size_t(attachmentPoint) >= colorTextures.size()) {

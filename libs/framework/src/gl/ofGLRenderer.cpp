@@ -8,9 +8,13 @@
 #include "ofConstants.h"
 #include "ofGLDraw.h"
 
-ofGLRenderer::ofGLRenderer() { surfaces.push_back(Surface{}); }
+ofGLRenderer::ofGLRenderer() {
+    surfaces.push_back(Surface{});
+}
 
-void ofGLRenderer::setupGraphicDefaults() { setStyle(style); }
+void ofGLRenderer::setupGraphicDefaults() {
+    setStyle(style);
+}
 
 void ofGLRenderer::startRender(int windowWidth, int windowHeight) {
     surfaces.clear();
@@ -24,7 +28,9 @@ void ofGLRenderer::startRender(int windowWidth, int windowHeight) {
     clear(ofFloatColor(style.bgColor));
 }
 
-const ofGLRenderer::Surface& ofGLRenderer::currentSurface() const { return surfaces.back(); }
+const ofGLRenderer::Surface& ofGLRenderer::currentSurface() const {
+    return surfaces.back();
+}
 
 void ofGLRenderer::beginSurface(int width, int height, bool setupScreen) {
     pushStyle();
@@ -92,7 +98,9 @@ void ofGLRenderer::setStyle(const ofStyle& s) {
     setLineWidth(s.lineWidth);
 }
 
-void ofGLRenderer::pushStyle() { styleStack.push_back(style); }
+void ofGLRenderer::pushStyle() {
+    styleStack.push_back(style);
+}
 
 void ofGLRenderer::popStyle() {
     if (styleStack.empty()) return;
@@ -105,13 +113,13 @@ void ofGLRenderer::setColor(const ofColor& color) {
     glColor4ub(color.r, color.g, color.b, color.a);
 }
 
-void ofGLRenderer::setFillMode(bool fill) { style.bFill = fill; }
+void ofGLRenderer::setFillMode(bool fill) {
+    style.bFill = fill;
+}
 
 void ofGLRenderer::setBlendMode(ofBlendMode mode) {
     switch (mode) {
-    case OF_BLENDMODE_DISABLED:
-        glDisable(GL_BLEND);
-        break;
+    case OF_BLENDMODE_DISABLED: glDisable(GL_BLEND); break;
     case OF_BLENDMODE_ALPHA:
         glEnable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
@@ -137,20 +145,23 @@ void ofGLRenderer::setBlendMode(ofBlendMode mode) {
         glBlendEquation(GL_FUNC_ADD);
         glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
         break;
-    default:
-        return;
+    default: return;
     }
     style.blendingMode = mode;
 }
 
-void ofGLRenderer::setCircleResolution(int resolution) { style.circleResolution = resolution > 2 ? resolution : 3; }
+void ofGLRenderer::setCircleResolution(int resolution) {
+    style.circleResolution = resolution > 2 ? resolution : 3;
+}
 
 void ofGLRenderer::setLineWidth(float width) {
     style.lineWidth = width;
     glLineWidth(width);
 }
 
-void ofGLRenderer::setBackgroundColor(const ofColor& color) { style.bgColor = color; }
+void ofGLRenderer::setBackgroundColor(const ofColor& color) {
+    style.bgColor = color;
+}
 
 void ofGLRenderer::clear(const ofFloatColor& color) {
     glClearColor(color.r, color.g, color.b, color.a);
@@ -163,7 +174,7 @@ void drawVertices3D(GLenum mode, const float* xyz, int count) {
     arrays.vertices(3, xyz);
     glDrawArrays(mode, 0, count);
 }
-}  // namespace
+} // namespace
 
 void ofGLRenderer::drawLine(float x1, float y1, float z1, float x2, float y2, float z2) const {
     const float points[] = {x1, y1, z1, x2, y2, z2};

@@ -48,8 +48,7 @@ public:
     void drawLine(float x1, float y1, float z1, float x2, float y2, float z2) const;
     void drawRectangle(float x, float y, float z, float w, float h) const;
     void drawCircle(float x, float y, float z, float radius) const;
-    void drawTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3,
-                      float z3) const;
+    void drawTriangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3) const;
     // The anchor (x, y, z) goes through the current matrices; the glyphs are drawn unscaled in surface
     // pixels from there, baseline at the anchor.
     void drawBitmapString(const std::string& text, float x, float y, float z);

@@ -29,7 +29,9 @@ void ofImage::upload() const {
     uploaded = true;
 }
 
-void ofImage::update() { upload(); }
+void ofImage::update() {
+    upload();
+}
 
 ofTexture& ofImage::getTexture() {
     if (!uploaded) upload();
@@ -42,7 +44,9 @@ void ofImage::setTextureMinMagFilter(GLint min, GLint mag) {
     if (texture.isAllocated()) texture.setTextureMinMagFilter(min, mag);
 }
 
-void ofImage::draw(float x, float y) const { draw(x, y, getWidth(), getHeight()); }
+void ofImage::draw(float x, float y) const {
+    draw(x, y, getWidth(), getHeight());
+}
 
 void ofImage::draw(float x, float y, float width, float height) const {
     if (!uploaded) upload();

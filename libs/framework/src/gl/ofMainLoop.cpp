@@ -108,7 +108,9 @@ void ofMainLoop::run(const std::shared_ptr<ofAppBaseWindow>& window, const std::
     window->events().notifySetup();
 }
 
-void ofMainLoop::setCurrentWindow(const std::shared_ptr<ofAppBaseWindow>& window) { currentWindow = window; }
+void ofMainLoop::setCurrentWindow(const std::shared_ptr<ofAppBaseWindow>& window) {
+    currentWindow = window;
+}
 
 void ofMainLoop::setCurrentWindow(ofAppBaseWindow* window) {
     if (currentWindow.get() == window) return;

@@ -4,20 +4,13 @@
 
 GLenum ofGetGLPrimitiveMode(ofPrimitiveMode mode) {
     switch (mode) {
-    case OF_PRIMITIVE_TRIANGLES:
-        return GL_TRIANGLES;
-    case OF_PRIMITIVE_TRIANGLE_STRIP:
-        return GL_TRIANGLE_STRIP;
-    case OF_PRIMITIVE_TRIANGLE_FAN:
-        return GL_TRIANGLE_FAN;
-    case OF_PRIMITIVE_LINES:
-        return GL_LINES;
-    case OF_PRIMITIVE_LINE_STRIP:
-        return GL_LINE_STRIP;
-    case OF_PRIMITIVE_LINE_LOOP:
-        return GL_LINE_LOOP;
-    case OF_PRIMITIVE_POINTS:
-        return GL_POINTS;
+    case OF_PRIMITIVE_TRIANGLES: return GL_TRIANGLES;
+    case OF_PRIMITIVE_TRIANGLE_STRIP: return GL_TRIANGLE_STRIP;
+    case OF_PRIMITIVE_TRIANGLE_FAN: return GL_TRIANGLE_FAN;
+    case OF_PRIMITIVE_LINES: return GL_LINES;
+    case OF_PRIMITIVE_LINE_STRIP: return GL_LINE_STRIP;
+    case OF_PRIMITIVE_LINE_LOOP: return GL_LINE_LOOP;
+    case OF_PRIMITIVE_POINTS: return GL_POINTS;
     }
     return GL_TRIANGLES;
 }

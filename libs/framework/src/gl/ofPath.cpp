@@ -2,9 +2,15 @@
 
 #include "ofGLDraw.h"
 
-void ofPath::rectangle(float x, float y, float w, float h) { rectangles.emplace_back(x, y, w, h); }
-void ofPath::rectangle(const ofRectangle& r) { rectangles.push_back(r); }
-void ofPath::clear() { rectangles.clear(); }
+void ofPath::rectangle(float x, float y, float w, float h) {
+    rectangles.emplace_back(x, y, w, h);
+}
+void ofPath::rectangle(const ofRectangle& r) {
+    rectangles.push_back(r);
+}
+void ofPath::clear() {
+    rectangles.clear();
+}
 
 void ofPath::setFilled(bool fill) {
     if (fill == filled) return;

@@ -46,16 +46,19 @@ bool includedName(const std::string& line, std::string& name) {
     if (!(words >> pragma >> include >> quoted)) return false;
     if (pragma != "pragma" || include != "include" || quoted.size() < 2) return false;
     const char open = quoted.front(), close = quoted.back();
-    const bool matched = (open == '"' && close == '"') || (open == '\'' && close == '\'') || (open == '<' && close == '>');
+    const bool matched =
+        (open == '"' && close == '"') || (open == '\'' && close == '\'') || (open == '<' && close == '>');
     if (!matched) return false;
     name = quoted.substr(1, quoted.size() - 2);
     return true;
 }
-}  // namespace
+} // namespace
 
 ofShader::ofShader() = default;
 
-ofShader::~ofShader() { unload(); }
+ofShader::~ofShader() {
+    unload();
+}
 
 std::string ofShader::parseForIncludes(const std::string& source, const std::string& sourceDirectoryPath) {
     std::vector<std::string> included;
@@ -65,7 +68,8 @@ std::string ofShader::parseForIncludes(const std::string& source, const std::str
 std::string ofShader::parseForIncludes(const std::string& source, const std::string& directory,
                                        std::vector<std::string>& included, int level) {
     if (level > includeDepthLimit) {
-        ofLogError("ofShader") << "glsl header inclusion depth limit reached, might be caused by cyclic header inclusion";
+        ofLogError("ofShader")
+            << "glsl header inclusion depth limit reached, might be caused by cyclic header inclusion";
         return "";
     }
     std::ostringstream output;
@@ -88,8 +92,8 @@ std::string ofShader::parseForIncludes(const std::string& source, const std::str
             ofLogError("ofShader") << "Could not open glsl include file " << path;
             continue;
         }
-        output << parseForIncludes(ofBufferFromFile(path).getText(), ofFilePath::getEnclosingDirectory(path, false), included,
-                                   level + 1)
+        output << parseForIncludes(ofBufferFromFile(path).getText(), ofFilePath::getEnclosingDirectory(path, false),
+                                   included, level + 1)
                << "\n";
     }
     return output.str();
@@ -113,8 +117,8 @@ bool ofShader::setupShaderFromSource(GLenum type, std::string source, std::strin
     GLint compiled = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE) {
-        ofLogError("ofShader") << "setupShaderFromSource(): " << stageName(type) << " shader failed to compile: "
-                               << shaderInfoLog(shader);
+        ofLogError("ofShader") << "setupShaderFromSource(): " << stageName(type)
+                               << " shader failed to compile: " << shaderInfoLog(shader);
         glDeleteShader(shader);
         return false;
     }

@@ -7,12 +7,9 @@ bool textureEdgeHack = true;
 
 GLenum bindingQuery(GLenum target) {
     switch (target) {
-    case GL_TEXTURE_2D:
-        return GL_TEXTURE_BINDING_2D;
-    case GL_TEXTURE_RECTANGLE_ARB:
-        return GL_TEXTURE_BINDING_RECTANGLE_ARB;
-    default:
-        return GL_TEXTURE_BINDING_2D;
+    case GL_TEXTURE_2D: return GL_TEXTURE_BINDING_2D;
+    case GL_TEXTURE_RECTANGLE_ARB: return GL_TEXTURE_BINDING_RECTANGLE_ARB;
+    default: return GL_TEXTURE_BINDING_2D;
     }
 }
 
@@ -29,11 +26,17 @@ private:
     GLenum target;
     GLint previous = 0;
 };
-}  // namespace
+} // namespace
 
-void ofEnableTextureEdgeHack() { textureEdgeHack = true; }
-void ofDisableTextureEdgeHack() { textureEdgeHack = false; }
-bool ofIsTextureEdgeHackEnabled() { return textureEdgeHack; }
+void ofEnableTextureEdgeHack() {
+    textureEdgeHack = true;
+}
+void ofDisableTextureEdgeHack() {
+    textureEdgeHack = false;
+}
+bool ofIsTextureEdgeHackEnabled() {
+    return textureEdgeHack;
+}
 
 // The GL name of a texture with the share group it was made in; it is deleted only there.
 struct ofTexture::Name {
@@ -103,7 +106,9 @@ void ofTexture::clear() {
     texData.bAllocated = false;
 }
 
-bool ofTexture::isAllocated() const { return texData.bAllocated; }
+bool ofTexture::isAllocated() const {
+    return texData.bAllocated;
+}
 
 void ofTexture::loadRaw(const void* data, int width, int height, GLenum glFormat, GLenum glType) {
     if (!isAllocated()) allocate(width, height, glFormat == GL_RGB ? GL_RGB8 : GL_RGBA8);
@@ -150,8 +155,12 @@ void ofTexture::readRaw(Pixels& pixels, GLenum glType) const {
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
-void ofTexture::readToPixels(ofPixels& pixels) const { readRaw(pixels, GL_UNSIGNED_BYTE); }
-void ofTexture::readToPixels(ofFloatPixels& pixels) const { readRaw(pixels, GL_FLOAT); }
+void ofTexture::readToPixels(ofPixels& pixels) const {
+    readRaw(pixels, GL_UNSIGNED_BYTE);
+}
+void ofTexture::readToPixels(ofFloatPixels& pixels) const {
+    readRaw(pixels, GL_FLOAT);
+}
 
 void ofTexture::setTextureMinMagFilter(GLint minFilter, GLint magFilter) {
     texData.minFilter = minFilter;
@@ -185,7 +194,9 @@ void ofTexture::unbind(int textureLocation) const {
     glActiveTexture(GL_TEXTURE0);
 }
 
-void ofTexture::draw(float x, float y) const { draw(x, y, texData.width, texData.height); }
+void ofTexture::draw(float x, float y) const {
+    draw(x, y, texData.width, texData.height);
+}
 
 void ofTexture::draw(float x, float y, float width, float height) const {
     if (!isAllocated()) return;
@@ -215,7 +226,15 @@ void ofTexture::draw(float x, float y, float width, float height) const {
     unbind(0);
 }
 
-float ofTexture::getWidth() const { return texData.width; }
-float ofTexture::getHeight() const { return texData.height; }
-ofTextureData& ofTexture::getTextureData() { return texData; }
-const ofTextureData& ofTexture::getTextureData() const { return texData; }
+float ofTexture::getWidth() const {
+    return texData.width;
+}
+float ofTexture::getHeight() const {
+    return texData.height;
+}
+ofTextureData& ofTexture::getTextureData() {
+    return texData;
+}
+const ofTextureData& ofTexture::getTextureData() const {
+    return texData;
+}

@@ -48,8 +48,7 @@ void ofVbo::setTexCoordData(const ofVec2f* texCoords, int total, int usage) {
 }
 
 void ofVbo::setIndexData(const ofIndexType* indices, int total, int usage) {
-    upload(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indices, sizeof(ofIndexType) * size_t(total > 0 ? total : 0),
-           usage);
+    upload(indexBuffer, GL_ELEMENT_ARRAY_BUFFER, indices, sizeof(ofIndexType) * size_t(total > 0 ? total : 0), usage);
     numIndices = total > 0 ? total : 0;
 }
 
