@@ -1,13 +1,19 @@
 #include "BlobViewerUI.h"
 
 #include "HiddenWindow.h"
+#include "ShaderLoader.h"
+#include "shaderSourceCatalog.h"
 
 #include "ofMain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -301,5 +307,48 @@ INSTANTIATE_TEST_SUITE_P(Containers, BlobFit,
                          testing::Values(FitCase{1024, 768, 0, 96, 1024, 576},
                                          FitCase{600, 600, 0, 131.25f, 600, 337.5f},
                                          FitCase{400, 100, 111.111f, 0, 177.778f, 100}));
+
+// The program's own copies of the five stages, as a program without its shader files gets them.
+std::string blobStagePath(const std::string& name) {
+    const char* source = std::getenv("URGCALIB_SOURCE_DIR");
+    return std::string(source != nullptr ? source : "") + "/src/ui/shader/" + name;
+}
+
+const char* storedText(const std::string& name) {
+    const auto row = shaderSourceCatalog().find(ShaderLoader::normalizePath(blobStagePath(name)));
+    return row == shaderSourceCatalog().end() ? nullptr : row->second;
+}
+
+class BlobStageCatalogue : public testing::TestWithParam<const char*> {};
+
+TEST_P(BlobStageCatalogue, StoresTheStageFileAfterASpaceAndALineBreak) {
+    ASSERT_NE(std::getenv("URGCALIB_SOURCE_DIR"), nullptr) << "run the test through ctest";
+    std::ifstream file(blobStagePath(GetParam()), std::ios::binary);
+    ASSERT_TRUE(file) << blobStagePath(GetParam());
+    const std::string onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const char* stored = storedText(GetParam());
+    ASSERT_NE(stored, nullptr) << GetParam();
+    EXPECT_EQ(std::string(stored), " \n" + onDisk);
+    EXPECT_EQ(std::string(stored).rfind(" \n#version 430 compatibility\n", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveStages, BlobStageCatalogue,
+                         testing::Values("point.vert", "point.geom", "point.frag", "threshold.vert", "threshold.frag"));
+
+TEST(BlobStageCatalogueProgram, TheStoredTextsCompileAndLink) {
+    ASSERT_NE(HiddenWindowEnvironment::window, nullptr) << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
+    const struct {
+        GLenum type;
+        const char* name;
+    } pointStages[] = {
+        {GL_VERTEX_SHADER, "point.vert"}, {GL_GEOMETRY_SHADER_EXT, "point.geom"}, {GL_FRAGMENT_SHADER, "point.frag"}};
+    ShaderLoader program;
+    for (const auto& stage : pointStages) {
+        const char* text = storedText(stage.name);
+        ASSERT_NE(text, nullptr) << stage.name;
+        EXPECT_TRUE(program.setupShaderFromSource(stage.type, text)) << stage.name;
+    }
+    EXPECT_TRUE(program.linkProgram());
+}
 
 } // namespace

@@ -1,11 +1,16 @@
 # Writes one catalogue source: every stage file's text as a string literal, entered into
 # shaderSourceCatalog under the file's absolute path by a static initialiser.
-# Run as: cmake -DLIST_FILE=<file with one stage path per line> -DOUTPUT=<source> -P GenerateShaderCatalogue.cmake
+# Run as: cmake -DLIST_FILE=<file with one stage path per line> [-DPREFIX_FILE=<file whose bytes go in front of
+#         every text>] -DOUTPUT=<source> -P GenerateShaderCatalogue.cmake
 if(NOT LIST_FILE OR NOT OUTPUT)
   message(FATAL_ERROR "GenerateShaderCatalogue: LIST_FILE and OUTPUT are required")
 endif()
 
 file(STRINGS "${LIST_FILE}" stage_files)
+set(prefix "")
+if(PREFIX_FILE)
+  file(READ "${PREFIX_FILE}" prefix HEX)
+endif()
 
 set(texts "")
 set(rows "")
@@ -17,6 +22,7 @@ foreach(stage IN LISTS stage_files)
   # Every byte as a hexadecimal escape keeps any text intact, whatever quotes or
   # backslashes it holds.
   file(READ "${stage}" bytes HEX)
+  string(PREPEND bytes "${prefix}")
   string(LENGTH "${bytes}" length)
   set(escaped "")
   set(offset 0)
