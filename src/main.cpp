@@ -12,6 +12,7 @@
 // One window per scanner (the first argument gives their number, 1 without it), then the compositor, all
 // sharing the first window's GL context so the compositor can draw every scanner's blob image.
 int main(int argc, char* argv[]) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // captured output keeps the order of printf and log lines
     ofGLFWWindowSettings settings;
     settings.setSize(1024, 768);
     settings.title = "";
