@@ -340,22 +340,22 @@ TEST(DemoThreeScanners, CombinedImageHoldsThreeScannersBlobsSideBySide) {
             << run.log();
     }
     ASSERT_TRUE(run.waitForLog("[SpoutLib::Sender] 'URG' is created", 20)) << run.log();
-    // Three blob images of 333 by 249, at x 0, 333 and 666; every simulator's person walks the same path.
+    // Three blob images of 320 by 240, at x 0, 320 and 640; every simulator's person walks the same path.
     std::vector<Centroid> blobs;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
-        const RgbImage frame = run.sharedFrame(999, 249);
-        ASSERT_EQ(frame.width, 999) << "the combined image is not 999x249";
+        const RgbImage frame = run.sharedFrame(960, 240);
+        ASSERT_EQ(frame.width, 960) << "the combined image is not 960x240";
         blobs.clear();
         for (int i = 0; i < 3; ++i) {
             blobs.push_back(
-                centroidOf(frame, i * 333, (i + 1) * 333, [&](int x, int y) { return frame.channel(x, y, 0) > 128; }));
+                centroidOf(frame, i * 320, (i + 1) * 320, [&](int x, int y) { return frame.channel(x, y, 0) > 128; }));
         }
     } while (std::any_of(blobs.begin(), blobs.end(), [](const Centroid& c) { return c.count < 100; }) &&
              std::chrono::steady_clock::now() < end);
     for (int i = 0; i < 3; ++i) {
         ASSERT_GE(blobs[i].count, 100) << "no blob of scanner " << i << "\n" << run.log();
-        expectBlobOnThePath(blobs[i], i * 333, 333, 249, 30);
+        expectBlobOnThePath(blobs[i], i * 320, 320, 240, 30);
     }
 }
 
