@@ -166,23 +166,24 @@ public:
 
 const std::string ready = "close the windows to end";
 
-// The simulated room, x from -800 to 4000 mm and y from -2500 to 2500 mm, seen at "Scale" 0.1 in a 1024
-// by 768 view: the sensor at (512, 422.4), x up and y to the left.
-struct ViewPoint {
+struct Pixel {
     double x, y;
 };
-ViewPoint inView(double x, double y) {
+
+// The simulated room, x from -800 to 4000 mm and y from -2500 to 2500 mm, seen at "Scale" 0.1 in a 1024
+// by 768 view: the sensor at (512, 422.4), x up and y to the left.
+Pixel inView(double x, double y) {
     return {512 - 0.1 * y, 422.4 - 0.1 * x};
 }
 
 // The calibrated floor, x 400 to 3700 mm and y -2200 to 2200 mm, onto a blob image of width by height.
-ViewPoint inBlobImage(double x, double y, double width, double height) {
+Pixel inBlobImage(double x, double y, double width, double height) {
     return {(2200 - y) / 4400 * width, (3700 - x) / 3300 * height};
 }
 
 // The walking person's path, (1000, -1800) to (3000, 1800), checked against a frame of blob images.
 void expectBlobOnThePath(const Centroid& blob, double left, double width, double height, double tolerance) {
-    const ViewPoint a = inBlobImage(1000, -1800, width, height), b = inBlobImage(3000, 1800, width, height);
+    const Pixel a = inBlobImage(1000, -1800, width, height), b = inBlobImage(3000, 1800, width, height);
     EXPECT_LT(distanceToSegment(blob.x - left, blob.y, a.x, a.y, b.x, b.y), tolerance)
         << "blob at (" << blob.x << ", " << blob.y << ")";
 }
@@ -220,15 +221,15 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
     ASSERT_TRUE(run->waitForLog("opened!!!", 10)) << run->log();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
-    const ViewPoint sensor = inView(0, 0);
-    const ViewPoint corners[] = {inView(3700, 2200), inView(3700, -2200), inView(400, -2200), inView(400, 2200)};
+    const Pixel sensor = inView(0, 0);
+    const Pixel corners[] = {inView(3700, 2200), inView(3700, -2200), inView(400, -2200), inView(400, 2200)};
     // The person: red scan points inside the room, away from the walls, the sensor's own dot and the
     // corner labels of the calibration points.
     const auto person = [&](const RgbImage& shot) {
         return centroidOf(shot, 0, shot.width, [&](int x, int y) {
             if (x < 280 || x > 744 || y < 40 || y > 484 || !shot.isRed(x, y)) return false;
             if (std::hypot(x - sensor.x, y - sensor.y) < 25) return false;
-            for (const ViewPoint& c : corners) {
+            for (const Pixel& c : corners) {
                 if (std::hypot(x - c.x, y - c.y) < 40) return false;
             }
             return true;
@@ -296,7 +297,7 @@ TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
     struct Save {
         std::string file;
         unsigned long window;
-        ViewPoint at;
+        Pixel at;
     };
     const Save saves[] = {
         {"settings/urg_homo_0.xml", scanner[0], inView(3700, 2200)}, // a press and release on point UL
