@@ -1,28 +1,15 @@
 // A panel with every kind of control, drawn offscreen: colours where the layout puts them, and a picture
 // (panel-picture.ppm in the build's tests folder) to look at.
 #include "GuiWindow.h"
+#include "Pictures.h"
 #include "ofParameter.h"
 #include "ofParameterGroup.h"
 #include "ofxEnumBase.h"
 #include "ofxKPPanel.h"
 
-#include <cstdlib>
-#include <fstream>
-
 namespace {
 
 const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
-
-void writePpm(const ofPixels& pixels, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << pixels.getWidth() << " " << pixels.getHeight() << "\n255\n";
-    for (int y = 0; y < pixels.getHeight(); ++y) {
-        for (int x = 0; x < pixels.getWidth(); ++x) {
-            const ofColor c = pixels.getColor(x, y);
-            out.put(char(c.r)).put(char(c.g)).put(char(c.b));
-        }
-    }
-}
 
 class PanelPictureTest : public GuiWindowTest {
 protected:
@@ -73,8 +60,7 @@ TEST_F(PanelPictureTest, EveryControlDrawnWhereTheLayoutPutsIt) {
     w().frame();
 
     const ofPixels pixels = w().capture(panel, 240, int(panel.getHeight()) + 30);
-    const char* dir = std::getenv("URGCALIB_BINARY_DIR");
-    writePpm(pixels, std::string(dir ? dir : ".") + "/tests/panel-picture.ppm");
+    writePpm(pixels, buildTestsPath("panel-picture.ppm"));
 
     // The header: grey 64 at alpha 180 over the ground (90, 90, 110).
     const ofColor header = pixels.getColor(12, 12);
