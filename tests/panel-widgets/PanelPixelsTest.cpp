@@ -21,8 +21,8 @@
 namespace {
 
 const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
-constexpr int pictureWidth = 260;
-constexpr int pictureHeight = 560;
+// The panel (at x 10, 200 wide) with its border and a margin.
+constexpr int pictureWidth = 216;
 
 std::string referencePath(const std::string& name) {
     const char* dir = std::getenv("URGCALIB_SOURCE_DIR");
@@ -63,10 +63,12 @@ protected:
         w().app().widgets.clear();
     }
 
-    // The panel drawn over a mid-grey ground, after `before` has set the drawing state it is found in.
-    ofPixels draw(const std::function<void()>& before = [] {}) {
+    // The panel drawn over a mid-grey ground, after `before` has set the drawing state it is found in; the
+    // picture ends a few pixels below the panel.
+    ofPixels draw(
+        const std::function<void()>& before = [] {}, int width = pictureWidth) {
         ofFbo fbo;
-        fbo.allocate(pictureWidth, pictureHeight, GL_RGBA);
+        fbo.allocate(width, int(panel.getShape().getBottom()) + 6, GL_RGBA);
         fbo.begin();
         ofClear(90, 90, 110, 255);
         before();
@@ -181,7 +183,7 @@ TEST_F(PanelPixelsTest, ValuesChangedAndGroupsCollapsed) {
 }
 
 TEST_F(PanelPixelsTest, MovedPanelIsTheSamePictureMoved) {
-    const ofPixels before = draw();
+    const ofPixels before = draw([] {}, pictureWidth + 30);
     // Stretched with nearest filtering, an icon's texel borders fall on other pixels at another fraction of
     // a pixel; its own test checks it wherever it lies.
     const auto aroundIcon = [](ofRectangle box) {
@@ -189,10 +191,11 @@ TEST_F(PanelPixelsTest, MovedPanelIsTheSamePictureMoved) {
     };
     const ofRectangle loadBox = aroundIcon(panel.getLoadBox()), saveBox = aroundIcon(panel.getSaveBox());
     panel.setPosition(40, 50);
-    const ofPixels after = draw();
+    const ofPixels after = draw([] {}, pictureWidth + 30);
     int differing = 0;
-    for (int y = 0; y + 40 < pictureHeight; ++y) {
-        for (int x = 0; x + 30 < pictureWidth; ++x) {
+    ASSERT_EQ(after.getHeight(), before.getHeight() + 40);
+    for (int y = 0; y < before.getHeight(); ++y) {
+        for (int x = 0; x < before.getWidth() - 30; ++x) {
             if (loadBox.inside(x + 0.5f, y + 0.5f) || saveBox.inside(x + 0.5f, y + 0.5f)) {
                 continue;
             }
