@@ -67,9 +67,9 @@ void ofxKPDropDownLabel::generateDraw() {
     textMesh = getTextMesh(parameter.get(), b.x + textPadding, b.y + b.height * 0.5f + 4);
 }
 
-void ofxKPDropDownLabel::render() {
-    backgroundPath.draw();
+void ofxKPDropDownLabel::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(backgroundPath);
     // The GUI-wide text colour, not the row's own copy.
-    const TextStyleScope textStyle(textColor);
-    drawTextMesh(textMesh);
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, textColor);
 }

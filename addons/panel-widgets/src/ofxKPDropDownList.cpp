@@ -94,19 +94,26 @@ void ofxKPDropDownList::generateDraw() {
     openFramePath.rectangle(cx - w, cy - 4 * t / 3, 2 * w, 8 * t / 3);
 }
 
-void ofxKPDropDownList::render() {
+bool ofxKPDropDownList::prepare(uint64_t frame) {
+    bool changed = ofxBaseGui::prepare(frame);
     if (rebuildPending) {
         rebuildOptions();
         rebuildPending = false;
+        changed = true;
     }
     // A rebuild adds rows, which would open a closed list.
     if (minimized && b.height != getMinimizedHeight()) {
         minimize();
+        changed = true;
     }
-    ofxGuiGroup::render();
-    arrowMesh.draw();
+    return (!minimized && prepareChildren(frame)) || changed;
+}
+
+void ofxKPDropDownList::addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) {
+    ofxGuiGroup::addDrawing(batch, foundColor);
+    batch.addTriangles(arrowMesh, foundColor);
     if (!minimized) {
-        openFramePath.draw();
+        batch.add(openFramePath);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "ofxKPPanel.h"
 
-#include "ofTexture.h"
 #include "ofxGuiUtils.h"
 
 namespace {
@@ -50,27 +49,24 @@ void ofxKPPanel::generateDraw() {
     textMesh = getTextMesh(getName(), b.x + textPadding, b.y + header * 0.5f + 4);
 }
 
-void ofxKPPanel::render() {
-    border.draw();
-    headerBg.draw();
+// The panel cannot be collapsed: its children are always drawn.
+bool ofxKPPanel::prepare(uint64_t frame) {
+    const bool changed = ofxBaseGui::prepare(frame);
+    return prepareChildren(frame) || changed;
+}
+
+void ofxKPPanel::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(border);
+    batch.add(headerBg);
 
     // The icons and children draw in the header text's colour and blending too.
-    const TextStyleScope textStyle(thisTextColor);
-    drawTextMesh(textMesh);
-
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, thisTextColor);
     if (showIcons) {
-        const bool edgeHack = ofIsTextureEdgeHackEnabled();
-        ofDisableTextureEdgeHack();
-        loadIcon.draw(loadBox.x, loadBox.y, loadBox.width, loadBox.height);
-        saveIcon.draw(saveBox.x, saveBox.y, saveBox.width, saveBox.height);
-        if (edgeHack) {
-            ofEnableTextureEdgeHack();
-        }
+        batch.addImage(loadIcon, loadBox, thisTextColor);
+        batch.addImage(saveIcon, saveBox, thisTextColor);
     }
-
-    for (ofxBaseGui* element : collection) {
-        element->draw();
-    }
+    addChildrenDrawing(batch);
 }
 
 bool ofxKPPanel::setValue(float mx, float my, bool check) {

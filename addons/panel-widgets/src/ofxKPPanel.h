@@ -31,7 +31,8 @@ public:
     bool isDragging() const { return dragging; }
 
 protected:
-    void render() override;
+    bool prepare(uint64_t frame) override;
+    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 

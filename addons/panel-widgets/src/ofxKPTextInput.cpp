@@ -181,22 +181,29 @@ void ofxKPTextInput::generateDraw() {
     textMesh = getTextMesh(shown, b.x + textPadding, b.y + b.height * 0.5f + 4);
 }
 
-void ofxKPTextInput::render() {
-    backgroundPath.draw();
-    if (parameter.isSerializable()) {
-        valueBoxPath.draw();
+bool ofxKPTextInput::prepare(uint64_t frame) {
+    const bool changed = ofxBaseGui::prepare(frame);
+    Shown now;
+    now.caret = editing && ofGetElapsedTimeMillis() % 500 > 250;
+    now.caretIndex = caret;
+    now.valueBox = parameter.isSerializable();
+    if (now == shown) {
+        return changed;
+    }
+    shown = now;
+    return true;
+}
+
+void ofxKPTextInput::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(backgroundPath);
+    if (shown.valueBox) {
+        batch.add(valueBoxPath);
     }
     // The GUI-wide text colour, not the field's own copy; the caret is drawn in it too.
-    const TextStyleScope textStyle(textColor);
-    drawTextMesh(textMesh);
-
-    if (editing && ofGetElapsedTimeMillis() % 500 > 250) {
-        const std::size_t n = getPrefix().size() + caret;
-        const bool filled = ofGetFill();
-        ofFill();
-        ofDrawRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2);
-        if (!filled) {
-            ofNoFill();
-        }
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, textColor);
+    if (shown.caret) {
+        const std::size_t n = getPrefix().size() + shown.caretIndex;
+        batch.addRectangle(ofRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2), textColor);
     }
 }

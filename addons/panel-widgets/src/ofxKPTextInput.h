@@ -47,7 +47,8 @@ public:
     std::size_t getCaret() const { return caret; }
 
 protected:
-    void render() override;
+    bool prepare(uint64_t frame) override;
+    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
@@ -61,6 +62,18 @@ protected:
     bool editing = false;
 
 private:
+    // What the drawing shows besides the generated paths and text: the blinking caret where it stands, and
+    // the value box of a field that is not read-only. Each can change without the text changing.
+    struct Shown {
+        bool caret = false;
+        std::size_t caretIndex = 0;
+        bool valueBox = false;
+        bool operator==(const Shown& other) const {
+            return caret == other.caret && caretIndex == other.caretIndex && valueBox == other.valueBox;
+        }
+    };
+    Shown shown;
+
     // Every live text input, so that a press in one ends the editing of the others, across windows.
     static std::set<ofxKPTextInput*> instances;
     ofCoreEvents* keyEvents = nullptr;

@@ -22,13 +22,24 @@ ofxBaseGui::~ofxBaseGui() {
 }
 
 void ofxBaseGui::draw() {
-    if (needsRedraw) {
-        generateDraw();
-        needsRedraw = false;
+    const ofColor found = ofGetStyle().color;
+    if (prepare(ofEvents().getFrameNum()) || batch.empty() || found != batchColor) {
+        batch.clear();
+        addDrawing(batch, found);
+        batchColor = found;
     }
-    drawnFrame = ofEvents().getFrameNum();
+    batch.draw();
+}
+
+bool ofxBaseGui::prepare(uint64_t frame) {
+    drawnFrame = frame;
     drawnOnce = true;
-    render();
+    if (!needsRedraw) {
+        return false;
+    }
+    generateDraw();
+    needsRedraw = false;
+    return true;
 }
 
 bool ofxBaseGui::isGuiDrawing() const {
@@ -155,32 +166,4 @@ ofVboMesh ofxBaseGui::getTextMesh(const std::string& text, float x, float y) {
 
 float ofxBaseGui::getTextWidth(const std::string& text) {
     return ofBitmapStringGetBoundingBox(text, 0, 0).width;
-}
-
-void ofxBaseGui::bindFontTexture() {
-    ofBitmapStringGetTextureRef().bind();
-}
-
-void ofxBaseGui::unbindFontTexture() {
-    ofBitmapStringGetTextureRef().unbind();
-}
-
-void ofxBaseGui::drawTextMesh(const ofVboMesh& mesh) {
-    bindFontTexture();
-    mesh.draw();
-    unbindFontTexture();
-}
-
-ofxBaseGui::TextStyleScope::TextStyleScope(const ofColor& textColor) : found(ofGetStyle()) {
-    if (found.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableAlphaBlending();
-    }
-    ofSetColor(textColor);
-}
-
-ofxBaseGui::TextStyleScope::~TextStyleScope() {
-    ofSetColor(found.color);
-    if (found.blendingMode != OF_BLENDMODE_ALPHA) {
-        ofEnableBlendMode(found.blendingMode);
-    }
 }

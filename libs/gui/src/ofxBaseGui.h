@@ -6,6 +6,7 @@
 #include "ofRectangle.h"
 #include "ofStyle.h"
 #include "ofVboMesh.h"
+#include "ofxGuiBatch.h"
 #include "ofXml.h"
 
 #include <cstdint>
@@ -13,9 +14,10 @@
 #include <string>
 
 // A control of the GUI: a rectangle in window pixels, colours copied from the GUI-wide defaults, a drawing
-// that is regenerated only when marked, and mouse handling. A control that is not part of a group listens to
-// the window's mouse events itself (at priority 0, before the application); a group takes those listeners
-// over and hands the events on to its children.
+// that is regenerated only when marked, and mouse handling. The control that the application draws keeps
+// its drawing and that of its children in one batch, rebuilt only when one of them was regenerated. A control that is
+// not part of a group listens to the window's mouse events itself (at priority 0, before the application); a group
+// takes those listeners over and hands the events on to its children.
 class ofxBaseGui {
 public:
     ofxBaseGui();
@@ -23,7 +25,8 @@ public:
     ofxBaseGui(const ofxBaseGui&) = delete;
     ofxBaseGui& operator=(const ofxBaseGui&) = delete;
 
-    // Per frame: regenerates the drawing when marked, notes the frame, renders.
+    // Per frame: regenerates the drawings that are marked, notes the frame in the control and its shown
+    // children, and draws the batch (rebuilt when a drawing was regenerated).
     void draw();
 
     // Fill the parameter from a settings file (relative paths from the data folder), or write it there.
@@ -81,33 +84,23 @@ public:
     static const int defaultHeight;
 
 protected:
-    virtual void render() = 0;
+    // A group prepares and adds the drawings of its children.
+    friend class ofxGuiGroup;
+
+    // Regenerates the drawing when marked and notes the frame as one this control is drawn in; a group does
+    // the same for the children it shows. Whether any drawing was regenerated.
+    virtual bool prepare(uint64_t frame);
+    // Adds the prepared drawing, children included, in painting order. foundColor is the drawing colour
+    // the control finds: its parent's text colour, or the application's for the control it draws.
+    virtual void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) = 0;
     // A pointer position from a press (check true: only inside the control counts) or a drag (check false).
     virtual bool setValue(float mx, float my, bool check) = 0;
     virtual void generateDraw() = 0;
 
-    // A line of text with its baseline at (x, y) in the GUI font; drawn with the font texture bound.
+    // A line of text with its baseline at (x, y) in the GUI font, for ofxGuiBatch::addText.
     static ofVboMesh getTextMesh(const std::string& text, float x, float y);
     // Advance of a text in the GUI font, in pixels.
     static float getTextWidth(const std::string& text);
-    static void bindFontTexture();
-    static void unbindFontTexture();
-    // Draws a mesh of getTextMesh with the font texture bound, in the current colour (see TextStyleScope).
-    static void drawTextMesh(const ofVboMesh& mesh);
-
-    // While it lives: alpha blending on (unless it already is) and the drawing colour set for text. At its
-    // end the colour and blend mode it found are put back, so what is drawn after the text within the
-    // scope (children, icons, the caret) shares the text's state.
-    class TextStyleScope {
-    public:
-        explicit TextStyleScope(const ofColor& textColor);
-        ~TextStyleScope();
-        TextStyleScope(const TextStyleScope&) = delete;
-        TextStyleScope& operator=(const TextStyleScope&) = delete;
-
-    private:
-        ofStyle found;
-    };
 
     ofRectangle b;
     ofColor thisHeaderBackgroundColor;
@@ -123,4 +116,7 @@ private:
     bool drawnOnce = false;
     uint64_t drawnFrame = 0;
     ofCoreEvents* mouseEvents = nullptr;
+    // What draw() draws, and the drawing colour it was built for.
+    ofxGuiBatch batch;
+    ofColor batchColor;
 };

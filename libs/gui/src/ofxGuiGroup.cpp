@@ -254,17 +254,34 @@ void ofxGuiGroup::generateDraw() {
     textMesh.append(getTextMesh(mark, b.getRight() - textPadding - getTextWidth(mark), baseline));
 }
 
-void ofxGuiGroup::render() {
-    border.draw();
-    headerBg.draw();
+bool ofxGuiGroup::prepare(uint64_t frame) {
+    const bool changed = ofxBaseGui::prepare(frame);
+    // A collapsed group's children are not drawn, so they take no mouse events.
+    return (!minimized && prepareChildren(frame)) || changed;
+}
+
+bool ofxGuiGroup::prepareChildren(uint64_t frame) {
+    bool changed = false;
+    for (ofxBaseGui* element : collection) {
+        changed = element->prepare(frame) || changed;
+    }
+    return changed;
+}
+
+void ofxGuiGroup::addChildrenDrawing(ofxGuiBatch& batch) {
+    for (ofxBaseGui* element : collection) {
+        element->addDrawing(batch, thisTextColor);
+    }
+}
+
+void ofxGuiGroup::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(border);
+    batch.add(headerBg);
 
     // The children draw in the header text's colour and blending too.
-    const TextStyleScope textStyle(thisTextColor);
-    drawTextMesh(textMesh);
-
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, thisTextColor);
     if (!minimized) {
-        for (ofxBaseGui* element : collection) {
-            element->draw();
-        }
+        addChildrenDrawing(batch);
     }
 }

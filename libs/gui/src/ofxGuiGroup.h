@@ -62,7 +62,8 @@ public:
     bool mouseScrolled(ofMouseEventArgs& args) override;
 
 protected:
-    void render() override;
+    bool prepare(uint64_t frame) override;
+    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
@@ -71,6 +72,9 @@ protected:
     void setupEmpty(const std::string& fileName, float x, float y);
     // The border around the group and the filled header background.
     void generateFrame(const ofColor& headerColor);
+    // prepare() of every child; whether any drawing was regenerated.
+    bool prepareChildren(uint64_t frame);
+    void addChildrenDrawing(ofxGuiBatch& batch);
 
     // Hands the event to the children in list order until one takes it; whether one did.
     bool offerToChildren(bool (ofxBaseGui::*handler)(ofMouseEventArgs&), ofMouseEventArgs& args);

@@ -110,11 +110,11 @@ void ofxSlider<Type>::generateDraw() {
 }
 
 template <typename Type>
-void ofxSlider<Type>::render() {
-    bg.draw();
-    bar.draw();
-    const TextStyleScope textStyle(thisTextColor);
-    drawTextMesh(textMesh);
+void ofxSlider<Type>::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(bg);
+    batch.add(bar);
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, thisTextColor);
 }
 
 template <typename Type>

@@ -78,11 +78,11 @@ void ofxToggle::generateDraw() {
     textMesh = getTextMesh(getName(), box.getRight() + textPadding, b.y + b.height * 0.5f + 4);
 }
 
-void ofxToggle::render() {
-    bg.draw();
-    fg.draw();
-    const TextStyleScope textStyle(thisTextColor);
-    drawTextMesh(textMesh);
+void ofxToggle::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+    batch.add(bg);
+    batch.add(fg);
+    const ofxGuiBatch::AlphaScope text(batch);
+    batch.addText(textMesh, thisTextColor);
 }
 
 void ofxToggle::valueChanged(bool&) {

@@ -17,6 +17,8 @@ constexpr int cellWidth = 16;
 constexpr int cellHeight = 24;
 constexpr int cellsPerRow = 16;
 constexpr int glyphCount = 256;
+// Character 0 is never drawn: its cell holds the opaque white texels.
+constexpr int whiteCell = 0;
 
 struct Glyph {
     bool present = false;
@@ -36,7 +38,24 @@ struct Atlas {
     float descender = 3;
 };
 
+void allocateBlank(Atlas& atlas) {
+    atlas.pixels.allocate(cellWidth * cellsPerRow, cellHeight * (glyphCount / cellsPerRow), 4);
+    unsigned char* data = atlas.pixels.getData();
+    const int atlasWidth = atlas.pixels.getWidth();
+    for (int i = 0; i < atlasWidth * atlas.pixels.getHeight(); ++i) {
+        data[i * 4 + 0] = data[i * 4 + 1] = data[i * 4 + 2] = 255;
+        data[i * 4 + 3] = 0;
+    }
+    const int cellX = (whiteCell % cellsPerRow) * cellWidth, cellY = (whiteCell / cellsPerRow) * cellHeight;
+    for (int row = cellY; row < cellY + cellHeight; ++row) {
+        for (int column = cellX; column < cellX + cellWidth; ++column) {
+            data[(row * atlasWidth + column) * 4 + 3] = 255;
+        }
+    }
+}
+
 bool rasterise(Atlas& atlas) {
+    allocateBlank(atlas);
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         ofLogError("ofBitmapFont") << "FreeType could not be initialised";
@@ -53,13 +72,8 @@ bool rasterise(Atlas& atlas) {
     atlas.lineHeight = float(face->size->metrics.height >> 6);
     atlas.ascender = float(face->size->metrics.ascender >> 6);
     atlas.descender = float(-(face->size->metrics.descender >> 6));
-    atlas.pixels.allocate(cellWidth * cellsPerRow, cellHeight * (glyphCount / cellsPerRow), 4);
     unsigned char* data = atlas.pixels.getData();
     const int atlasWidth = atlas.pixels.getWidth();
-    for (int i = 0; i < atlasWidth * atlas.pixels.getHeight(); ++i) {
-        data[i * 4 + 0] = data[i * 4 + 1] = data[i * 4 + 2] = 255;
-        data[i * 4 + 3] = 0;
-    }
     for (int code = 0; code < glyphCount; ++code) {
         if (code < 32 || (code >= 127 && code < 160)) continue;
         if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_RENDER) != 0) continue;
@@ -174,6 +188,12 @@ ofRectangle ofBitmapFont::getBoundingBox(const std::string& text, float x, float
     const Atlas& a = atlas();
     return ofRectangle(x, y - a.ascender, float(longest) * characterWidth,
                        a.ascender + a.descender + float(lines - 1) * a.lineHeight);
+}
+
+ofVec2f ofBitmapFont::getWhiteTexel() {
+    // The middle of the white cell, far from any neighbour whatever the filtering.
+    return ofVec2f(float((whiteCell % cellsPerRow) * cellWidth) + cellWidth * 0.5f,
+                   float((whiteCell / cellsPerRow) * cellHeight) + cellHeight * 0.5f);
 }
 
 const ofTexture& ofBitmapFont::getTexture() const {

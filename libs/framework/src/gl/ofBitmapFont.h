@@ -23,9 +23,12 @@ public:
     // The box the text's lines take: from the first line's ascender to the last line's descender,
     // characterWidth per character of the longest line.
     static ofRectangle getBoundingBox(const std::string& text, float x, float y);
+    // Texture coordinates of an opaque white texel of getTexture(), so that shapes in one colour can be drawn
+    // in the same call as text (the texture modulates their colour by 1).
+    static ofVec2f getWhiteTexel();
 
     // The atlas (rectangle target, white with the glyph coverage in alpha, nearest filtering), uploaded into
-    // the current GL context on first use.
+    // the current GL context on first use; it exists, with its white texel, also when the font cannot be loaded.
     const ofTexture& getTexture() const;
 
 private:

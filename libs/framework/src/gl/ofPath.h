@@ -24,6 +24,7 @@ public:
     void setStrokeWidth(float width) { strokeWidth = width; }
     float getStrokeWidth() const { return strokeWidth; }
     bool hasOutline() const { return strokeWidth > 0; }
+    const std::vector<ofRectangle>& getRectangles() const { return rectangles; }
 
     // Leaves the current colour and line width as they were.
     void draw() const;

@@ -108,14 +108,23 @@ void ofVbo::unbindArrays() const {
     }
 }
 
+void ofVbo::bind() const {
+    if (!vertexBuffer) return;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &foundArrayBuffer);
+    bindArrays();
+}
+
+void ofVbo::unbind() const {
+    if (!vertexBuffer) return;
+    unbindArrays();
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(foundArrayBuffer));
+}
+
 void ofVbo::draw(int drawMode, int first, int total) const {
     if (!vertexBuffer || total <= 0) return;
-    GLint arrayBuffer = 0;
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
-    bindArrays();
+    bind();
     glDrawArrays(GLenum(drawMode), first, total);
-    unbindArrays();
-    glBindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
+    unbind();
 }
 
 void ofVbo::drawElements(int drawMode, int amount) const {

@@ -27,6 +27,10 @@ public:
     // drawMode is a GL primitive (GL_POINTS, GL_TRIANGLES ...).
     void draw(int drawMode, int first, int total) const;
     void drawElements(int drawMode, int amount) const;
+    // For several glDrawArrays of ranges: bind makes the buffers the current arrays, unbind ends that and
+    // puts back the array buffer binding that bind found.
+    void bind() const;
+    void unbind() const;
 
     int getNumVertices() const { return numVertices; }
     int getNumIndices() const { return numIndices; }
@@ -43,4 +47,5 @@ private:
     int numIndices = 0;
     bool useColors = false;
     bool useTexCoords = false;
+    mutable GLint foundArrayBuffer = 0;
 };
