@@ -10,11 +10,18 @@
 #include "ofParameterGroup.h"
 #include "ofUtils.h"
 #include "ofxEnumBase.h"
+#include "ofxGuiGroup.h"
+#include "ofxKPDropDownLabel.h"
+#include "ofxKPDropDownList.h"
 #include "ofxKPPanel.h"
+#include "ofxKPTextInput.h"
+#include "ofxSlider.h"
+#include "ofxToggle.h"
 
 #include <cstdlib>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -180,6 +187,41 @@ TEST_F(PanelPixelsTest, ValuesChangedAndGroupsCollapsed) {
     click(10, sub.width - 5, 5);
     scale = 0.75f;
     expectReference(draw(), "panel-changed-collapsed");
+}
+
+// Controls the application draws on their own find its blend mode and colour: their backgrounds, and the
+// drop-down's arrow, are drawn in those.
+TEST_F(PanelPixelsTest, ControlsDrawnOnTheirOwnWithoutBlendingInAnotherColour) {
+    ofxSlider<int> slider(median);
+    ofxToggle toggle(on);
+    ofxKPTextInput input(ip, 200, 18);
+    ofxKPDropDownList list(mode, 200, 18);
+    ofxKPDropDownLabel label;
+    label.setup("auto", 200, 18);
+    ofxGuiGroup group;
+    group.setup("Group");
+    group.add(off);
+    ofxBaseGui* const controls[] = {&slider, &toggle, &input, &list, &label, &group};
+    float y = 10;
+    for (ofxBaseGui* control : controls) {
+        control->setPosition(10, y);
+        y += control->getHeight() + 4;
+    }
+    ofFbo fbo;
+    fbo.allocate(pictureWidth, int(y) + 6, GL_RGBA);
+    fbo.begin();
+    ofClear(90, 90, 110, 255);
+    ofEnableBlendMode(OF_BLENDMODE_DISABLED);
+    ofSetColor(200, 40, 40, 128);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (ofxBaseGui* control : controls) {
+            control->draw();
+        }
+    }
+    fbo.end();
+    ofPixels pixels;
+    fbo.getTexture().readToPixels(pixels);
+    expectReference(pixels, "controls-found-unblended");
 }
 
 TEST_F(PanelPixelsTest, MovedPanelIsTheSamePictureMoved) {
