@@ -18,8 +18,6 @@ class ofxGuiBatch {
 public:
     void clear();
     bool empty() const { return runs.empty(); }
-    // Draw calls that draw() makes.
-    std::size_t getNumRuns() const { return runs.size(); }
 
     // Fill, then outline, as the path draws itself.
     void add(const ofPath& path);
