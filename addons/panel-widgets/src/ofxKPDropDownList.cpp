@@ -1,6 +1,5 @@
 #include "ofxKPDropDownList.h"
 
-#include "ofGraphics.h"
 #include "ofUtils.h"
 
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "ofxKPTextInput.h"
 
 #include "ofConstants.h"
-#include "ofGraphics.h"
 #include "ofUtils.h"
 
 #include <vector>

@@ -4,7 +4,6 @@
 #include "ofEvents.h"
 #include "ofParameter.h"
 #include "ofRectangle.h"
-#include "ofStyle.h"
 #include "ofVboMesh.h"
 #include "ofxGuiBatch.h"
 #include "ofXml.h"
