@@ -79,7 +79,8 @@ TEST_F(DropDownPictureTest, HeaderShowsNameAndValue) {
 }
 
 TEST_F(DropDownPictureTest, HeaderShowsNullForAnUnknownName) {
-    // A name that is not in the table leaves the value without a name.
+    expectHeaderText("Mode: auto");
+    // A name that is not in the table leaves the value without a name; the drawn header follows.
     mode.fromString("auto ");
     expectHeaderText("Mode: (Null)");
 }
