@@ -2,12 +2,25 @@
 #include "ofxURGApp.h"
 
 #include "ofAppRunner.h"
+#include "ofMainLoop.h"
 #include "ofUtils.h"
 #include "ofWindowSettings.h"
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// A window that cannot be opened (no display, no GL) ends the program with a failure, once the windows
+// opened before it are closed the normal way; the framework has said why.
+int endForWantOfAWindow() {
+    for (const std::shared_ptr<ofAppBaseWindow>& window : ofGetMainLoop()->getWindows()) window->setWindowShouldClose();
+    ofRunMainLoop();
+    return 1;
+}
+
+} // namespace
 
 // One window per scanner (the first argument gives their number, 1 without it), then the compositor, all
 // sharing the first window's GL context so the compositor can draw every scanner's blob image.
@@ -36,10 +49,14 @@ int main(int argc, char* argv[]) {
 
     std::printf("OpenGL Version: %d.%d\n", settings.glVersionMajor, settings.glVersionMinor);
 
+    // SIGINT and SIGTERM end the program as closing its windows does: scanners stopped, image withdrawn.
+    ofCloseWindowsOnTerminationSignals();
+
     const int count = argc > 1 ? ofToInt(argv[1]) : 1;
     std::vector<std::shared_ptr<ofxURGApp>> apps;
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
+        if (!window) return endForWantOfAWindow();
         auto app = std::make_shared<ofxURGApp>(i);
         if (i == 0) settings.shareContextWith = window;
         apps.push_back(app);
@@ -48,6 +65,7 @@ int main(int argc, char* argv[]) {
 
     auto compositor = std::make_shared<ofApp>(apps);
     std::shared_ptr<ofAppBaseWindow> compositorWindow = ofCreateWindow(settings);
+    if (!compositorWindow) return endForWantOfAWindow();
     ofRunApp(compositorWindow, compositor);
 
     ofRunMainLoop();

@@ -21,7 +21,8 @@ const char* const usage =
     "       spout-receive raw NAME [--frames N] [--timeout SECONDS]\n"
     "                                  stream BGRA frames to standard output, top row first; stops after N\n"
     "                                  frames, or when no frame came for SECONDS (default: never)\n"
-    "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second\n";
+    "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second\n"
+    "       spout-receive --help\n";
 
 // A frame is polled for this often: well below a frame period.
 constexpr auto pollInterval = std::chrono::milliseconds(1);
@@ -154,10 +155,18 @@ int streamRaw(const std::string& name, const Options& options) {
 int printRate(const std::string& name, const Options& options) {
     SpoutFrameReceiver receiver;
     if (!openReceiver(receiver, name)) return 1;
+    SpoutFrame frame;
+    // A sender that goes away later is reported once a second and followed when it returns; one that is not
+    // there at the start is most likely a wrong name.
+    const SpoutFrameReceiver::Status first = receiver.receive(frame);
+    if (first == SpoutFrameReceiver::Status::NoSender) {
+        std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
+        return 1;
+    }
     const Clock::time_point start = Clock::now();
     Clock::time_point windowStart = start;
     uint64_t firstNumber = 0, lastNumber = 0;
-    SpoutFrame frame;
+    if (first == SpoutFrameReceiver::Status::NewFrame) firstNumber = lastNumber = frame.number;
     while (options.seconds == 0 || secondsSince(start) < options.seconds) {
         const SpoutFrameReceiver::Status status = receiver.receive(frame);
         if (status == SpoutFrameReceiver::Status::NewFrame) {
@@ -188,6 +197,10 @@ int printRate(const std::string& name, const Options& options) {
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     Options options;
+    if (command == "--help" && argc == 2) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (command == "list" && argc == 2) return listSenders();
     if (command == "png" && argc >= 4 && parseOptions(argc, argv, 4, options)) {
         return savePng(argv[2], argv[3], options);

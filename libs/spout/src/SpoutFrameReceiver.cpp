@@ -37,6 +37,10 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             shared.reset();
             error = "sender \"" + senderName + "\" was released or ended";
             break;
+        case SpoutSharedFrame::ReadResult::CutShort:
+            shared.reset();
+            error = "the image of sender \"" + senderName + "\" was cut short by another process";
+            break;
         }
     }
     return Status::NoSender;

@@ -123,11 +123,17 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
                       std::to_string(error));
         return false;
     }
-    shared->write(readBack.data(), size_t(width) * 4, invert);
+    if (!shared->write(readBack.data(), size_t(width) * 4, invert)) {
+        reportFailure(where + "another process cut the shared image short; it is made anew");
+        return false;
+    }
     forgetFailures();
     return true;
 }
 
 void SpoutSender::ReleaseSender(unsigned long /*msec*/) {
-    shared.reset(); // the shared frame withdraws its name as it goes
+    if (!shared) return;
+    std::string error;
+    if (!shared->release(error)) reportFailure("ReleaseSender(): " + error);
+    shared.reset();
 }

@@ -45,21 +45,28 @@ uint64_t monotonicNanos() {
     return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
+// Taken without waiting: another process that holds the lock must never stall the caller's frames. The
+// holder of a name keeps it for microseconds, so a caller that finds the lock taken tries again later.
 class CreationLock {
 public:
     CreationLock() {
-        fd = shm_open(creationLockName, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // A symbolic link under the lock's name is never followed; read access is all that flock needs.
+        fd = shm_open(creationLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            error = systemError(std::string("cannot open the sender lock ") + creationLockName);
+            error = systemError(std::string("cannot open the sender lock ") + sharedMemoryFolder + creationLockName);
             return;
         }
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = systemError(std::string("cannot take the sender lock ") + creationLockName);
-                ::close(fd);
-                fd = -1;
-                return;
-            }
+        int result;
+        while ((result = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {
+            error = errno == EWOULDBLOCK
+                        ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
+                              " is held by another process"
+                        : systemError(std::string("cannot take the sender lock ") + sharedMemoryFolder +
+                                      creationLockName);
+            ::close(fd);
+            fd = -1;
         }
     }
     ~CreationLock() {
@@ -76,6 +83,13 @@ private:
     std::string error;
 };
 
+// The size of the object behind fd now: another process may have cut it short since it was mapped, and a
+// mapping touched past the object's end raises SIGBUS.
+bool objectStillHolds(int fd, size_t size) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && info.st_size >= 0 && size_t(info.st_size) >= size;
+}
+
 // The process of the live sender that holds the object, or 0 when the object is stale: its sender ended or
 // released it, died while setting it up, or it is no sender image at all.
 pid_t liveHolderOf(const std::string& objectName) {
@@ -87,7 +101,9 @@ pid_t liveHolderOf(const std::string& objectName) {
         void* mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ, MAP_SHARED, fd, 0);
         if (mapping != MAP_FAILED) {
             const auto& header = *static_cast<const SpoutSharedFrame::Header*>(mapping);
-            if (header.magic == SpoutSharedFrame::magic &&
+            // An object cut shorter than its image is gone, even for the sender that still maps it.
+            const uint64_t imageEnd = uint64_t(header.pixelOffset) + uint64_t(header.stride) * header.height;
+            if (header.magic == SpoutSharedFrame::magic && imageEnd <= uint64_t(info.st_size) &&
                 header.state.load(std::memory_order_acquire) == SpoutSharedFrame::Live && processIsAlive(header.pid)) {
                 holder = header.pid;
             }
@@ -114,7 +130,8 @@ SpoutSharedFrame::SpoutSharedFrame(std::string name, int fd, void* mapping, size
     : name(std::move(name)), fd(fd), mapping(mapping), mappingSize(mappingSize) {}
 
 SpoutSharedFrame::~SpoutSharedFrame() {
-    if (owner) release();
+    std::string error; // nobody left to tell: ReleaseSender reports it
+    release(error);
     munmap(mapping, mappingSize);
     ::close(fd);
 }
@@ -217,8 +234,13 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::open(const std::string& name
     if (header.magic != magic || header.version != version || header.format != spoutFormatBGRA8 || header.width < 1 ||
         header.height < 1 || header.width > spoutMaxDimension || header.height > spoutMaxDimension ||
         header.stride < header.width * 4u || header.stride > spoutMaxDimension * 4u ||
-        header.pixelOffset < sizeof(Header) || needed > size) {
+        header.pixelOffset < sizeof(Header)) {
         error = "sender \"" + name + "\" has no valid image header (version, format or size)";
+        return nullptr;
+    }
+    if (needed > size) {
+        error = "the image of sender \"" + name + "\" was cut short (" + std::to_string(size) + " of " +
+                std::to_string(needed) + " bytes)";
         return nullptr;
     }
     if (!processIsAlive(header.pid)) {
@@ -259,41 +281,51 @@ SpoutSenderInfo SpoutSharedFrame::getInfo() const {
     return info;
 }
 
-void SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flipRows) {
+bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flipRows) {
+    if (!objectStillHolds(fd, mappingSize)) return false;
     Header& shared = header();
-    const uint64_t sequence = shared.sequence.load(std::memory_order_relaxed);
-    shared.sequence.store(sequence + 1, std::memory_order_relaxed);
+    // The sequence and the frame count are this sender's own: values that another process left in the header
+    // must not make a write look finished to readers.
+    shared.sequence.store(++sequence, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
     const size_t rowBytes = size_t(width) * 4;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t sourceRow = flipRows ? height - 1 - y : y;
         std::memcpy(pixels() + size_t(y) * stride, rows + size_t(sourceRow) * sourceStride, rowBytes);
     }
-    shared.frameNumber.store(shared.frameNumber.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    shared.frameNumber.store(++framesWritten, std::memory_order_relaxed);
     shared.frameTimeNanos.store(monotonicNanos(), std::memory_order_relaxed);
-    shared.sequence.store(sequence + 2, std::memory_order_release);
+    shared.sequence.store(++sequence, std::memory_order_release);
+    return true;
 }
 
-void SpoutSharedFrame::release() {
-    if (!owner) return;
+bool SpoutSharedFrame::release(std::string& error) {
+    if (!owner) return true;
     owner = false;
     // A forked copy of the sender's process must not withdraw the sender.
-    if (::getpid() != pid) return;
-    header().state.store(Released, std::memory_order_release);
+    if (::getpid() != pid) return true;
+    if (objectStillHolds(fd, sizeof(Header))) header().state.store(Released, std::memory_order_release);
     CreationLock lock;
+    if (!lock.held()) {
+        // Marked released, the object is stale: the next creator of the name replaces it.
+        error = "sender \"" + name + "\": " + lock.getError() + "; its released image stays until the name is created again";
+        return false;
+    }
     // Remove the name only while it still names this object.
     const std::string objectName = objectNameOf(name);
     const int current = shm_open(objectName.c_str(), O_RDONLY | O_CLOEXEC, 0);
-    if (current < 0) return;
+    if (current < 0) return true;
     struct stat named, mine;
     if (fstat(current, &named) == 0 && fstat(fd, &mine) == 0 && named.st_dev == mine.st_dev &&
         named.st_ino == mine.st_ino) {
         shm_unlink(objectName.c_str());
     }
     ::close(current);
+    return true;
 }
 
 SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t lastNumber) const {
+    if (!objectStillHolds(fd, mappingSize)) return ReadResult::CutShort;
     const Header& shared = header();
     if (shared.state.load(std::memory_order_acquire) != Live || !processIsAlive(pid)) return ReadResult::Released;
     const size_t rowBytes = size_t(width) * 4;

@@ -68,7 +68,7 @@ public:
     // Zero-filled while the object is being set up; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
 
-    enum class ReadResult { NewFrame, NoNewFrame, Busy, Released };
+    enum class ReadResult { NewFrame, NoNewFrame, Busy, Released, CutShort };
 
     ~SpoutSharedFrame();
     SpoutSharedFrame(const SpoutSharedFrame&) = delete;
@@ -86,13 +86,16 @@ public:
     static std::vector<SpoutSenderInfo> list();
 
     // Sender: publishes one frame of height rows of 4 * width bytes, rows sourceStride bytes apart, the
-    // first row the top one unless flipRows is set.
-    void write(const uint8_t* rows, size_t sourceStride, bool flipRows);
-    // Sender: marks the object released and removes its name, unless another sender has it by now.
-    void release();
+    // first row the top one unless flipRows is set. False, with nothing written, when another process cut
+    // the object short: it is gone, and the sender makes a new one.
+    bool write(const uint8_t* rows, size_t sourceStride, bool flipRows);
+    // Sender: marks the object released and removes its name, unless another sender has it by now. False
+    // (with the reason in error) when the name could not be removed because the creation lock was held.
+    bool release(std::string& error);
 
     // Reader: copies the newest frame when its number is above lastNumber. Busy when no consistent copy
-    // could be made within a few milliseconds; Released when the sender withdrew the object or ended.
+    // could be made within a few milliseconds; Released when the sender withdrew the object or ended;
+    // CutShort when another process made the object smaller than its image.
     ReadResult read(SpoutFrame& frame, uint64_t lastNumber) const;
 
     const std::string& getName() const { return name; }
@@ -116,4 +119,7 @@ private:
     size_t pixelOffset = 0;
     pid_t pid = 0;
     bool owner = false;
+    // Sender: its own sequence and frame count, never read back from the shared header.
+    uint64_t sequence = 0;
+    uint64_t framesWritten = 0;
 };

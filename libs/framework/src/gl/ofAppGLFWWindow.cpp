@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "ofConstants.h"
 #include "ofLog.h"
@@ -23,17 +24,40 @@ std::set<ofAppGLFWWindow*>& liveWindows() {
 bool glfwRunning = false;
 int lastContextId = 0;
 
-void logGlfwError(int code, const char* description) {
-    ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+// While a window is being made, GLFW's errors are kept for the one message that says why it failed;
+// at any other time each is logged.
+bool keepingGlfwErrors = false;
+std::string keptGlfwError;
+
+void onGlfwError(int code, const char* description) {
+    if (keepingGlfwErrors) {
+        keptGlfwError = description;
+    } else {
+        ofLogError("ofAppGLFWWindow") << "GLFW error " << code << ": " << description;
+    }
 }
+
+class GlfwErrorKeeper {
+public:
+    GlfwErrorKeeper() {
+        keepingGlfwErrors = true;
+        keptGlfwError.clear();
+    }
+    ~GlfwErrorKeeper() { keepingGlfwErrors = false; }
+    GlfwErrorKeeper(const GlfwErrorKeeper&) = delete;
+    GlfwErrorKeeper& operator=(const GlfwErrorKeeper&) = delete;
+
+    // ": " and GLFW's last description, or nothing when it gave none.
+    std::string reason() const { return keptGlfwError.empty() ? std::string() : ": " + keptGlfwError; }
+};
 
 // GLFW is initialised with the first window and stays so until the process exits: opening and closing the
 // display connection for every window is slow and, under Xvfb, now and then refused.
-bool initialiseGlfw() {
+bool initialiseGlfw(const GlfwErrorKeeper& errors) {
     if (glfwRunning) return true;
-    glfwSetErrorCallback(logGlfwError);
+    glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
-        ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised (is DISPLAY set?)";
+        ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised, so no window can open" << errors.reason();
         return false;
     }
     glfwRunning = true;
@@ -124,7 +148,8 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
 
 bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     settings = s;
-    if (!initialiseGlfw()) return false;
+    const GlfwErrorKeeper errors;
+    if (!initialiseGlfw(errors)) return false;
 
     glfwDefaultWindowHints();
     const int major = s.glVersionMajor, minor = s.glVersionMinor;
@@ -156,14 +181,18 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
 
     window = glfwCreateWindow(s.getWidth(), s.getHeight(), s.title.c_str(), nullptr, share);
     if (!window && s.numSamples > 0) {
-        ofLogWarning("ofAppGLFWWindow") << "no window with " << s.numSamples
-                                        << " samples per pixel; trying without multisampling";
+        const std::string multisamplingRefused = errors.reason();
         glfwWindowHint(GLFW_SAMPLES, 0);
         window = glfwCreateWindow(s.getWidth(), s.getHeight(), s.title.c_str(), nullptr, share);
+        if (window) {
+            ofLogWarning("ofAppGLFWWindow") << "no window with " << s.numSamples << " samples per pixel"
+                                            << multisamplingRefused << "; this one has no multisampling";
+        }
     }
     if (!window) {
         ofLogError("ofAppGLFWWindow") << "could not create a " << s.getWidth() << " x " << s.getHeight()
-                                      << " window with an OpenGL " << major << "." << minor << " context";
+                                      << " window with an OpenGL " << major << "." << minor << " context"
+                                      << errors.reason();
         return false;
     }
     contextId = ++lastContextId;
@@ -175,8 +204,11 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     glewExperimental = GL_TRUE;
     const GLenum glewStatus = glewInit();
     if (glewStatus != GLEW_OK) {
-        ofLogError("ofAppGLFWWindow") << "GLEW could not load the GL entry points: "
+        // Without its entry points nothing can be drawn: the window is of no use.
+        ofLogError("ofAppGLFWWindow") << "GLEW could not load the GL entry points, so the window is closed: "
                                       << reinterpret_cast<const char*>(glewGetErrorString(glewStatus));
+        close();
+        return false;
     }
     // GLEW's loader may leave an error behind that later checks would take for their own.
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {

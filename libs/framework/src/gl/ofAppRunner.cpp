@@ -14,6 +14,10 @@ int ofRunMainLoop() {
     return ofGetMainLoop()->loop();
 }
 
+void ofCloseWindowsOnTerminationSignals() {
+    ofMainLoop::closeWindowsOnTerminationSignals();
+}
+
 std::shared_ptr<ofAppBaseWindow> ofGetCurrentWindow() {
     return ofGetMainLoop()->getCurrentWindow();
 }

@@ -1,6 +1,8 @@
 #include "ofMainLoop.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "ofAppGLFWWindow.h"
@@ -9,6 +11,18 @@
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+
+namespace {
+
+// Set by the signal handler, on whichever thread the signal arrives; read by the main loop's passes.
+std::atomic<bool> closeRequestedBySignal{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+
+extern "C" void onTerminationSignal(int) {
+    closeRequestedBySignal.store(true);
+}
+
+} // namespace
 
 // Forwards a window's events to the callbacks of its application.
 class ofMainLoop::AppListeners {
@@ -148,7 +162,20 @@ void ofMainLoop::closeWindow(size_t index) {
     window->close();
 }
 
+void ofMainLoop::closeWindowsOnTerminationSignals() {
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted calls of other threads go on as if nothing happened; a second signal of the same kind
+    // ends the process at once, for a shutdown that hangs.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
+
 void ofMainLoop::loopOnce() {
+    if (closeRequestedBySignal.exchange(false)) {
+        for (const auto& e : entries) e.window->setWindowShouldClose();
+    }
     for (size_t i = 0; i < entries.size();) {
         const std::shared_ptr<ofAppBaseWindow> window = entries[i].window;
         if (window->getWindowShouldClose()) {

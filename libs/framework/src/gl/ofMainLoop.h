@@ -23,6 +23,10 @@ public:
     void run(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_ptr<ofBaseApp>& app);
     // Runs passes until every window is closed; then releases the applications. Returns 0.
     int loop();
+    // From now on SIGINT and SIGTERM ask every window to close, as their close buttons do, at the start of
+    // the next pass (or of the first one, for a signal that comes before the loop runs): the loop then ends
+    // the normal way, with every application released in order.
+    static void closeWindowsOnTerminationSignals();
     // One pass. A window asked to close is closed instead: its exit event is notified, its application
     // released and the window destroyed.
     void loopOnce();
