@@ -1,12 +1,16 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +54,95 @@ std::unique_ptr<SpoutSharedFrame> createOrFail(const std::string& name, uint32_t
     auto frame = SpoutSharedFrame::create(name, width, height, error);
     EXPECT_NE(frame, nullptr) << error;
     return frame;
+}
+
+std::string failureUnless(bool condition, const std::string& what) {
+    return condition ? "" : what + "\n";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The shared header of a sender's object as another process sees it, mapped read-write.
+class ForeignMapping {
+public:
+    explicit ForeignMapping(const std::string& name) {
+        fd = shm_open(("/spout-" + name).c_str(), O_RDWR, 0);
+        if (fd >= 0) mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    ~ForeignMapping() {
+        if (mapping != MAP_FAILED) munmap(mapping, sizeof(SpoutSharedFrame::Header));
+        if (fd >= 0) close(fd);
+    }
+    ForeignMapping(const ForeignMapping&) = delete;
+    ForeignMapping& operator=(const ForeignMapping&) = delete;
+
+    bool valid() const { return mapping != MAP_FAILED; }
+    SpoutSharedFrame::Header& header() const { return *static_cast<SpoutSharedFrame::Header*>(mapping); }
+    bool cutTo(off_t size) const { return ftruncate(fd, size) == 0; }
+
+private:
+    int fd = -1;
+    void* mapping = MAP_FAILED;
+};
+
+// Another process that holds the creation lock until it is let go.
+class LockHolder {
+public:
+    LockHolder() {
+        if (pipe(ready) != 0 || pipe(letGo) != 0) return;
+        std::fflush(nullptr);
+        child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            close(letGo[1]);
+            const int fd = open("/dev/shm/spout.lock", O_RDONLY | O_CREAT, 0644);
+            const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            if (::write(ready[1], &held, 1) != 1) _exit(1);
+            char ignored;
+            while (::read(letGo[0], &ignored, 1) > 0) {
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(letGo[0]);
+        char held = 0;
+        holding = ::read(ready[0], &held, 1) == 1 && held == 1;
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool holds() const { return holding; }
+    void release() {
+        if (child <= 0) return;
+        close(letGo[1]);
+        close(ready[0]);
+        waitpid(child, nullptr, 0);
+        child = -1;
+    }
+
+private:
+    int ready[2] = {-1, -1}, letGo[2] = {-1, -1};
+    pid_t child = -1;
+    bool holding = false;
+};
+
+// Creates the sender on a thread of its own, so a creation that blocks shows as a failure, not a hang.
+std::unique_ptr<SpoutSharedFrame> createWithoutHanging(const std::string& name, std::string& error, bool& returned) {
+    auto result = std::make_shared<std::promise<std::pair<std::unique_ptr<SpoutSharedFrame>, std::string>>>();
+    std::future<std::pair<std::unique_ptr<SpoutSharedFrame>, std::string>> done = result->get_future();
+    std::thread([name, result] {
+        std::string threadError;
+        auto frame = SpoutSharedFrame::create(name, 4, 4, threadError);
+        result->set_value({std::move(frame), threadError});
+    }).detach();
+    returned = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) return nullptr;
+    auto outcome = done.get();
+    error = outcome.second;
+    return std::move(outcome.first);
 }
 
 } // namespace
@@ -296,7 +389,7 @@ TEST(SpoutSharedFrame, AHeaderThatDoesNotFitItsObjectIsRefusedAndReplaced) {
 
     std::string error;
     EXPECT_EQ(SpoutSharedFrame::open(name, error), nullptr);
-    EXPECT_NE(error.find("has no valid image header"), std::string::npos) << error;
+    EXPECT_NE(error.find("was cut short (4096 of 4000064 bytes)"), std::string::npos) << error;
 
     header->magic = 0; // no longer one of ours: a creator may replace it
     auto sender = createOrFail(name, 2, 2);
@@ -391,4 +484,164 @@ TEST(SpoutReceiveProgram, PrintsTheSendersFrameRate) {
     EXPECT_GT(rate, 20.0) << result.output;
     EXPECT_LT(rate, 400.0) << result.output;
     EXPECT_NE(result.output.find(" fps, 4x2\n"), std::string::npos) << result.output;
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, ALockHeldElsewhereStallsNobodyAndTheNameIsMadeOnceItIsFree) {
+    const IsolatedResult result = runWithOwnSharedMemory([] {
+        std::string failures, error;
+        auto earlier = SpoutSharedFrame::create("earlier", 4, 4, error);
+        if (!earlier) return "no sender before the lock was taken: " + error;
+        LockHolder holder;
+        if (!holder.holds()) return std::string("the other process could not take the lock");
+
+        bool returned = false;
+        auto refused = createWithoutHanging("later", error, returned);
+        if (!returned) return std::string("creation waits for the lock that another process holds");
+        failures += failureUnless(!refused, "a sender was made without the lock");
+        failures += failureUnless(contains(error, "/dev/shm/spout.lock is held by another process"), error);
+
+        // Withdrawal does not wait either: the image is marked released and replaced by the next creator.
+        failures += failureUnless(!earlier->release(error), "released without the lock");
+        failures += failureUnless(contains(error, "its released image stays"), error);
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        receiver.setSenderName("earlier");
+        failures += failureUnless(receiver.receive(frame) == Status::NoSender, "a released sender still received");
+
+        holder.release();
+        failures += failureUnless(SpoutSharedFrame::create("later", 4, 4, error) != nullptr,
+                                  "no sender once the lock was free: " + error);
+        failures += failureUnless(SpoutSharedFrame::create("earlier", 4, 4, error) != nullptr,
+                                  "the released image kept its name: " + error);
+        return failures;
+    });
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure, "");
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, ASymbolicLinkUnderTheLocksNameIsNotFollowed) {
+    const IsolatedResult result = runWithOwnSharedMemory([] {
+        std::string failures, error;
+        if (symlink("/dev/shm/victim", "/dev/shm/spout.lock") != 0) return std::string("no link made");
+        failures += failureUnless(SpoutSharedFrame::create("linked", 4, 4, error) == nullptr,
+                                  "a sender was made through the link");
+        failures += failureUnless(contains(error, "is a symbolic link, which is never followed"), error);
+        failures += failureUnless(access("/dev/shm/victim", F_OK) != 0, "the link's target was created");
+
+        unlink("/dev/shm/spout.lock");
+        umask(0);
+        failures += failureUnless(SpoutSharedFrame::create("linked", 4, 4, error) != nullptr, error);
+        struct stat lock;
+        failures += failureUnless(lstat("/dev/shm/spout.lock", &lock) == 0 && S_ISREG(lock.st_mode) &&
+                                      (lock.st_mode & 0777) == 0644,
+                                  "the lock is not a file that only its owner may write");
+        return failures;
+    });
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure, "");
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMadeAnew) {
+    struct Case {
+        off_t size;
+        std::string reason; // what a receiver that opens the name again says
+    };
+    const Case cases[] = {
+        {0, "is not ready"},
+        {64, "was cut short (64 of 8256 bytes)"},
+        {64 + 4096, "was cut short (4160 of 8256 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cut to " + std::to_string(c.size) + " bytes");
+        const std::string name = testSenderName("cut-" + std::to_string(c.size));
+        auto sender = createOrFail(name, 64, 32);
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(sender->write(patternFrame(64, 32, 1).data(), 256, false));
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        ASSERT_TRUE(receiver.setSenderName(name));
+        ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame);
+
+        ForeignMapping(name).cutTo(c.size);
+        EXPECT_FALSE(sender->write(patternFrame(64, 32, 2).data(), 256, false)) << "a write into a cut object";
+        EXPECT_EQ(receiver.receive(frame), Status::NoSender);
+        EXPECT_NE(receiver.getError().find("was cut short by another process"), std::string::npos)
+            << receiver.getError();
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"png", name, "/dev/null", "--timeout", "0.2"},
+              std::vector<std::string>{"raw", name, "--frames", "1", "--timeout", "0.2"},
+              std::vector<std::string>{"rate", name, "--seconds", "1"}}) {
+            const ProgramResult received = runSpoutReceiveWithErrors(command);
+            EXPECT_EQ(received.status, 1) << command[0];
+            EXPECT_NE(received.output.find(c.reason), std::string::npos) << command[0] << ": " << received.output;
+        }
+
+        // A new sender takes the name although the old one, still alive, maps the cut object...
+        auto again = createOrFail(name, 64, 32);
+        ASSERT_TRUE(again);
+        // ...and the old one, withdrawn, leaves the new object alone.
+        sender.reset();
+        ASSERT_TRUE(again->write(patternFrame(64, 32, 1).data(), 256, false));
+        ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << receiver.getError();
+        EXPECT_TRUE(matchesPattern(frame));
+    }
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, AnOddSequenceLeftInTheHeaderNeitherPassesAHalfFrameNorStopsTheSender) {
+    const std::string name = testSenderName("odd");
+    auto sender = createOrFail(name, 8, 4);
+    ASSERT_TRUE(sender);
+    ForeignMapping foreign(name);
+    ASSERT_TRUE(foreign.valid());
+    // What another process leaves: a write that looks under way, and a frame count of its own.
+    foreign.header().sequence.store(7);
+    foreign.header().frameNumber.store(1000);
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    EXPECT_EQ(receiver.receive(frame), Status::NoNewFrame) << "a frame taken while a write looked under way";
+
+    ASSERT_TRUE(sender->write(patternFrame(8, 4, 1).data(), 32, false));
+    EXPECT_EQ(foreign.header().sequence.load(), 2u) << "the sender's sequence is its own: even once it wrote";
+    EXPECT_EQ(foreign.header().frameNumber.load(), 1u);
+    ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << receiver.getError();
+    EXPECT_EQ(frame.number, 1u);
+    EXPECT_TRUE(matchesPattern(frame));
+}
+
+TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
+    const std::string nobody = testSenderName("nobody");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: spout-receive list\n"},
+        {{"list"}, 0, ""},
+        {{"rate", nobody, "--seconds", "0.2"}, 1, "spout-receive: no sender named \"" + nobody + "\"\n"},
+        {{"rate", nobody}, 1, "spout-receive: no sender named"},
+        {{"png", nobody, "/dev/null", "--timeout", "0.1"}, 1, "no frame from \"" + nobody + "\" within 0.1 s"},
+        {{"raw", nobody, "--frames", "1", "--timeout", "0.1"}, 1, "no frame from"},
+        {{"copy"}, 2, "usage: spout-receive list\n"},
+    };
+    const char* const display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    for (const char* setting : {static_cast<const char*>(nullptr), ":97"}) {
+        if (setting) {
+            setenv("DISPLAY", setting, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        for (const Case& c : cases) {
+            const ProgramResult result = runSpoutReceiveWithErrors(c.arguments);
+            EXPECT_EQ(result.status, c.status) << c.arguments[0] << " with DISPLAY " << (setting ? setting : "unset");
+            EXPECT_TRUE(contains(result.output, c.output)) << c.arguments[0] << ": " << result.output;
+        }
+    }
+    if (display) {
+        setenv("DISPLAY", saved.c_str(), 1);
+    } else {
+        unsetenv("DISPLAY");
+    }
 }

@@ -38,9 +38,10 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             error = "sender \"" + senderName + "\" was released or ended";
             break;
         case SpoutSharedFrame::ReadResult::CutShort:
+            // Its sender makes a new object once it finds out: there is none yet.
             shared.reset();
             error = "the image of sender \"" + senderName + "\" was cut short by another process";
-            break;
+            return Status::NoSender;
         }
     }
     return Status::NoSender;

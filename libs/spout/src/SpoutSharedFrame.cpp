@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
               "the header's atomics must work between processes");
@@ -45,22 +47,26 @@ uint64_t monotonicNanos() {
     return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
-// Taken without waiting: another process that holds the lock must never stall the caller's frames. The
-// holder of a name keeps it for microseconds, so a caller that finds the lock taken tries again later.
+// A sender holds the lock for some microseconds; one that finds it taken for longer than this gives up
+// and tries again on a later frame, so another process that keeps the lock never stalls the caller.
+constexpr auto creationLockPatience = std::chrono::milliseconds(2);
+
 class CreationLock {
 public:
     CreationLock() {
         // A symbolic link under the lock's name is never followed; read access is all that flock needs.
         fd = shm_open(creationLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            error = systemError(std::string("cannot open the sender lock ") + sharedMemoryFolder + creationLockName);
+            error = errno == ELOOP ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
+                                         " is a symbolic link, which is never followed"
+                                   : systemError(std::string("cannot open the sender lock ") + sharedMemoryFolder +
+                                                 creationLockName);
             return;
         }
-        int result;
-        while ((result = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
-        if (result != 0) {
-            error = errno == EWOULDBLOCK
+        const int failure = lockWithinPatience();
+        if (failure != 0) {
+            errno = failure;
+            error = failure == EWOULDBLOCK
                         ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
                               " is held by another process"
                         : systemError(std::string("cannot take the sender lock ") + sharedMemoryFolder +
@@ -79,6 +85,19 @@ public:
     const std::string& getError() const { return error; }
 
 private:
+    // 0 once locked, else the errno of the last try.
+    int lockWithinPatience() const {
+        const auto giveUpAt = std::chrono::steady_clock::now() + creationLockPatience;
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int failure = errno;
+            if ((failure != EINTR && failure != EWOULDBLOCK) || std::chrono::steady_clock::now() >= giveUpAt) {
+                return failure;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return 0;
+    }
+
     int fd = -1;
     std::string error;
 };
