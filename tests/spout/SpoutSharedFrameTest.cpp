@@ -69,7 +69,8 @@ class ForeignMapping {
 public:
     explicit ForeignMapping(const std::string& name) {
         fd = shm_open(("/spout-" + name).c_str(), O_RDWR, 0);
-        if (fd >= 0) mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (fd >= 0)
+            mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     }
     ~ForeignMapping() {
         if (mapping != MAP_FAILED) munmap(mapping, sizeof(SpoutSharedFrame::Header));

@@ -57,20 +57,21 @@ public:
         // A symbolic link under the lock's name is never followed; read access is all that flock needs.
         fd = shm_open(creationLockName, O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
-            error = errno == ELOOP ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
-                                         " is a symbolic link, which is never followed"
-                                   : systemError(std::string("cannot open the sender lock ") + sharedMemoryFolder +
-                                                 creationLockName);
+            error =
+                errno == ELOOP
+                    ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
+                          " is a symbolic link, which is never followed"
+                    : systemError(std::string("cannot open the sender lock ") + sharedMemoryFolder + creationLockName);
             return;
         }
         const int failure = lockWithinPatience();
         if (failure != 0) {
             errno = failure;
-            error = failure == EWOULDBLOCK
-                        ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
-                              " is held by another process"
-                        : systemError(std::string("cannot take the sender lock ") + sharedMemoryFolder +
-                                      creationLockName);
+            error =
+                failure == EWOULDBLOCK
+                    ? std::string("the sender lock ") + sharedMemoryFolder + creationLockName +
+                          " is held by another process"
+                    : systemError(std::string("cannot take the sender lock ") + sharedMemoryFolder + creationLockName);
             ::close(fd);
             fd = -1;
         }
@@ -327,7 +328,8 @@ bool SpoutSharedFrame::release(std::string& error) {
     CreationLock lock;
     if (!lock.held()) {
         // Marked released, the object is stale: the next creator of the name replaces it.
-        error = "sender \"" + name + "\": " + lock.getError() + "; its released image stays until the name is created again";
+        error = "sender \"" + name + "\": " + lock.getError() +
+                "; its released image stays until the name is created again";
         return false;
     }
     // Remove the name only while it still names this object.

@@ -1,0 +1,210 @@
+// How the real program ends when it is told to, and when it cannot open a window at all.
+#include "ProgramRun.h"
+
+#include "Scanner.h"
+#include "SpoutFrameReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool insideTheNamespace() {
+    const char* netns = std::getenv("URGCALIB_NETNS");
+    return netns && std::string(netns) == "1";
+}
+
+// Stands on the scanner's address and passes everything on to the simulator, keeping what the program sent.
+class RecordingProxy {
+public:
+    RecordingProxy(const std::string& address, int port, int targetPort) : targetPort(targetPort) {
+        listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(uint16_t(port));
+        inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        listening = bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listener, 4) == 0;
+        if (listening) thread = std::thread([this] { run(); });
+    }
+    ~RecordingProxy() {
+        stopping = true;
+        if (thread.joinable()) thread.join();
+        close(listener);
+    }
+    RecordingProxy(const RecordingProxy&) = delete;
+    RecordingProxy& operator=(const RecordingProxy&) = delete;
+
+    bool isListening() const { return listening; }
+    std::string sent() const {
+        std::lock_guard<std::mutex> lock(mutex);
+        return fromProgram;
+    }
+
+private:
+    void run() {
+        while (!stopping) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (poll(&waiting, 1, 50) <= 0) continue;
+            const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            const int scanner = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(uint16_t(targetPort));
+            inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            if (connect(scanner, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) relay(client, scanner);
+            close(scanner);
+            close(client);
+        }
+    }
+
+    // Until either side closes.
+    void relay(int client, int scanner) {
+        char buffer[65536];
+        while (!stopping) {
+            pollfd ends[2] = {{client, POLLIN, 0}, {scanner, POLLIN, 0}};
+            if (poll(ends, 2, 50) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(ends[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                const ssize_t n = read(ends[i].fd, buffer, sizeof buffer);
+                if (n <= 0) return;
+                if (i == 0) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    fromProgram.append(buffer, size_t(n));
+                }
+                if (write(ends[1 - i].fd, buffer, size_t(n)) != n) return;
+            }
+        }
+    }
+
+    int targetPort;
+    int listener = -1;
+    bool listening = false;
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::string fromProgram;
+};
+
+// A copy of the program in a folder of its own, so its data folder (next to the executable) is the test's.
+fs::path programCopy(const std::string& purpose) {
+    const char* binaryDir = std::getenv("URGCALIB_BINARY_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("urgcalib-" + purpose + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data" / "settings");
+    fs::copy_file(std::string(binaryDir ? binaryDir : ".") + "/bin/urgcalib", folder / "urgcalib");
+    return folder;
+}
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Sets an environment variable (or unsets it, for null) for the life of the object.
+class EnvironmentSetting {
+public:
+    EnvironmentSetting(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        hadValue = std::getenv(name) != nullptr;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvironmentSetting() { hadValue ? setenv(name, previous.c_str(), 1) : unsetenv(name); }
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    const char* name;
+    std::string previous;
+    bool hadValue = false;
+};
+
+} // namespace
+
+TEST(ProgramShutdown, SigtermAndSigintEndItAsClosingItsWindowsDoes) {
+    if (!insideTheNamespace()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb";
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        urgsim::ScannerOptions options;
+        ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+        urgsim::Scanner simulator(options);
+        std::string error;
+        ASSERT_TRUE(simulator.start(error)) << error;
+        RecordingProxy scanner("192.168.0.10", 10940, simulator.port());
+        ASSERT_TRUE(scanner.isListening());
+
+        const fs::path folder = programCopy("shutdown");
+        ChildProcess program({(folder / "urgcalib").string()}, (folder / "program.log").string());
+        const auto log = [&] { return readFile((folder / "program.log").string()); };
+        ASSERT_TRUE(waitFor([&] { return scanner.sent().find("MD") != std::string::npos; }, 15))
+            << "the program never asked for scans\n"
+            << log();
+        SpoutFrameReceiver receiver;
+        ASSERT_TRUE(receiver.setSenderName("URG"));
+        SpoutFrame frame;
+        ASSERT_TRUE(waitFor([&] { return receiver.receive(frame) == SpoutFrameReceiver::Status::NewFrame; }, 15))
+            << "no shared image\n"
+            << log();
+
+        ASSERT_EQ(kill(program.pid(), signal), 0);
+        EXPECT_EQ(program.waitForExit(20), 0) << log();
+        const std::string sent = scanner.sent();
+        EXPECT_NE(sent.find("QT\n", sent.rfind("MD")), std::string::npos) << "the scanner was left streaming";
+        EXPECT_FALSE(fs::exists("/dev/shm/spout-URG")) << "the shared image was left behind";
+        EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+        fs::remove_all(folder);
+    }
+}
+
+TEST(ProgramShutdown, WithoutADisplayItSaysSoOnceAndFails) {
+    if (!insideTheNamespace()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";
+    struct Case {
+        const char* display; // null: unset
+        std::string reason;
+    };
+    const Case cases[] = {
+        {nullptr, "GLFW could not be initialised, so no window can open: X11: The DISPLAY environment variable is "
+                  "missing\n"},
+        {":9999", "GLFW could not be initialised, so no window can open: X11: Failed to open display :9999\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.display ? c.display : "DISPLAY unset");
+        const fs::path folder = programCopy("nodisplay");
+        int status = -1;
+        std::string log;
+        {
+            const EnvironmentSetting display("DISPLAY", c.display);
+            ChildProcess program({(folder / "urgcalib").string(), "2"}, (folder / "program.log").string());
+            status = program.waitForExit(20);
+            log = readFile((folder / "program.log").string());
+        }
+        EXPECT_EQ(status, 1) << log;
+        EXPECT_NE(log.find("[error] ofAppGLFWWindow: " + c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find("[error]"), log.rfind("[error]")) << "one message, not several:\n" << log;
+        fs::remove_all(folder);
+    }
+}
