@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,25 @@ TEST_F(MainLoop, ReleasesTheApplicationsOfClosedWindows) {
     ofRunMainLoop();
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(window->getWidth(), 64) << "a closed window still reports its last size";
+}
+
+TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        std::vector<std::string> journal;
+        auto first = makeHiddenWindow(64, 48);
+        auto second = makeHiddenWindow(64, 48, first);
+        ASSERT_TRUE(first && second);
+        auto a = std::make_shared<RecordingApp>("a", journal, 1000);
+        auto b = std::make_shared<RecordingApp>("b", journal, 1000);
+        ofRunApp(first, a);
+        ofRunApp(second, b);
+        ofCloseWindowsOnTerminationSignals();
+        // One that comes before the loop runs counts as well; its handler then gives way to the default.
+        ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_EQ(ofRunMainLoop(), 0);
+        EXPECT_EQ(journal, (std::vector<std::string>{"a setup", "b setup", "a exit", "b exit"}));
+        EXPECT_TRUE(first->isClosed() && second->isClosed());
+    }
 }
 
 TEST_F(MainLoop, PacesPassesToTheTargetFrameRateAndMeasuresIt) {

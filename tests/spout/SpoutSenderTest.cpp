@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <png.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -236,4 +238,33 @@ TEST_F(SpoutSenderGL, AFailureRetriedEveryFrameIsLoggedOnceUntilACallSucceeds) {
     const std::string refusal = "[error] SpoutSender: CreateSender(): sender name \"" + name + "\" is taken by";
     EXPECT_EQ(countIn(log, refusal), 2u) << log;
     EXPECT_EQ(countIn(log, "\n"), 2u) << log;
+}
+
+TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessFailsTheSendAndIsMadeAgain) {
+    const std::string name = testSenderName("cut");
+    ofFbo fbo;
+    fbo.allocate(16, 8);
+    drawQuadrants(fbo, 16, 8);
+    SpoutSender sender;
+    ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
+    ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+    const int object = shm_open(("/spout-" + name).c_str(), O_RDWR, 0);
+    ASSERT_GE(object, 0);
+    ASSERT_EQ(ftruncate(object, 64), 0);
+    close(object);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(send(sender, fbo.getTexture(), false)) << "a send into a cut image";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("another process cut the shared image short"), std::string::npos) << log;
+    // What the application's wrapper does after a failed send, on its next frame.
+    sender.ReleaseSender(0);
+    ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
+    ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
+    const std::string pixels(frame.pixels.begin(), frame.pixels.end());
+    EXPECT_EQ(pixelOf(pixels, 16, 15, 0), green);
 }
