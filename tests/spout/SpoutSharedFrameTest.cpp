@@ -588,6 +588,38 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
     }
 }
 
+TEST(SpoutSharedFrameAgainstOtherProcesses, CutsDuringTheCopiesKillNeitherSenderNorReceiver) {
+    const std::string name = testSenderName("cutting");
+    // In a child: a copy through the mapping would end it with SIGBUS.
+    const int result = runInChild([&] {
+        std::string error;
+        auto sender = SpoutSharedFrame::create(name, 256, 256, error);
+        if (!sender) return 1;
+        const std::vector<uint8_t> picture = patternFrame(256, 256, 1);
+        sender->write(picture.data(), 1024, false);
+        SpoutFrameReceiver receiver;
+        receiver.setSenderName(name);
+        SpoutFrame frame;
+        receiver.receive(frame);
+        std::atomic<bool> cutting{true};
+        std::thread cutter([&] {
+            ForeignMapping foreign(name);
+            while (cutting) {
+                foreign.cutTo(64); // the header's page stays: only the copies meet the cut
+                foreign.cutTo(64 + 256 * 256 * 4);
+            }
+        });
+        for (int i = 0; i < 2000; ++i) {
+            sender->write(picture.data(), 1024, i % 2 == 1);
+            receiver.receive(frame);
+        }
+        cutting = false;
+        cutter.join();
+        return 0;
+    });
+    EXPECT_EQ(result, 0) << "-1: killed by a signal";
+}
+
 TEST(SpoutSharedFrameAgainstOtherProcesses, AnOddSequenceLeftInTheHeaderNeitherPassesAHalfFrameNorStopsTheSender) {
     const std::string name = testSenderName("odd");
     auto sender = createOrFail(name, 8, 4);

@@ -110,6 +110,27 @@ bool objectStillHolds(int fd, size_t size) {
     return fstat(fd, &info) == 0 && info.st_size >= 0 && size_t(info.st_size) >= size;
 }
 
+// The whole of size bytes at offset at of the object, or false.
+bool writeAt(int fd, const uint8_t* from, size_t size, size_t at) {
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, from, size, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        from += n, size -= size_t(n), at += size_t(n);
+    }
+    return true;
+}
+
+bool readAt(int fd, uint8_t* into, size_t size, size_t at) {
+    while (size > 0) {
+        const ssize_t n = pread(fd, into, size, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false; // 0: past the object's end
+        into += n, size -= size_t(n), at += size_t(n);
+    }
+    return true;
+}
+
 // The process of the live sender that holds the object, or 0 when the object is stale: its sender ended or
 // released it, died while setting it up, or it is no sender image at all.
 pid_t liveHolderOf(const std::string& objectName) {
@@ -308,15 +329,23 @@ bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flip
     // must not make a write look finished to readers.
     shared.sequence.store(++sequence, std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_release);
+    // Written through the descriptor, not the mapping: an object cut short meanwhile grows back instead of
+    // raising SIGBUS.
     const size_t rowBytes = size_t(width) * 4;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint32_t sourceRow = flipRows ? height - 1 - y : y;
-        std::memcpy(pixels() + size_t(y) * stride, rows + size_t(sourceRow) * sourceStride, rowBytes);
+    bool written = true;
+    if (!flipRows && sourceStride == rowBytes && stride == rowBytes) {
+        written = writeAt(fd, rows, rowBytes * height, pixelOffset);
+    } else {
+        for (uint32_t y = 0; y < height && written; ++y) {
+            const uint32_t sourceRow = flipRows ? height - 1 - y : y;
+            written = writeAt(fd, rows + size_t(sourceRow) * sourceStride, rowBytes, pixelOffset + size_t(y) * stride);
+        }
     }
     shared.frameNumber.store(++framesWritten, std::memory_order_relaxed);
     shared.frameTimeNanos.store(monotonicNanos(), std::memory_order_relaxed);
     shared.sequence.store(++sequence, std::memory_order_release);
-    return true;
+    // A header lost to a cut during the copy leaves an object that no reader takes any more.
+    return written && shared.magic == magic && shared.state.load(std::memory_order_relaxed) == Live;
 }
 
 bool SpoutSharedFrame::release(std::string& error) {
@@ -362,9 +391,18 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
         if (number <= lastNumber) return ReadResult::NoNewFrame;
         const uint64_t time = shared.frameTimeNanos.load(std::memory_order_relaxed);
         frame.pixels.resize(rowBytes * height);
-        for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(frame.pixels.data() + size_t(y) * rowBytes, pixels() + size_t(y) * stride, rowBytes);
+        // Read through the descriptor, not the mapping: an object cut short meanwhile gives a short read
+        // instead of SIGBUS.
+        bool copied = true;
+        if (stride == rowBytes) {
+            copied = readAt(fd, frame.pixels.data(), rowBytes * height, pixelOffset);
+        } else {
+            for (uint32_t y = 0; y < height && copied; ++y) {
+                copied =
+                    readAt(fd, frame.pixels.data() + size_t(y) * rowBytes, rowBytes, pixelOffset + size_t(y) * stride);
+            }
         }
+        if (!copied) return ReadResult::CutShort;
         std::atomic_thread_fence(std::memory_order_acquire);
         if (shared.sequence.load(std::memory_order_relaxed) == before) {
             frame.width = width;

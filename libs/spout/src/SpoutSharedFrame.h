@@ -13,7 +13,8 @@
 // the pixels (8-bit BGRA, top row first). The sender writes each frame under a sequence lock; readers copy a
 // frame and keep it only when the sequence was even and unchanged around the copy. An object never changes
 // its size: a new size is a new object under the same name, and the old one is marked released, so readers
-// that still map it never read past its end.
+// that still map it never read past its end. Another process may still cut an object short: pixels are
+// copied through the descriptor (where a cut gives a short transfer, not SIGBUS), and a cut object is gone.
 
 // DXGI's number for 8-bit B8G8R8A8 with unsigned normalised channels: the one format shared.
 constexpr uint32_t spoutFormatBGRA8 = 87;
@@ -106,7 +107,6 @@ public:
 private:
     SpoutSharedFrame(std::string name, int fd, void* mapping, size_t mappingSize);
     Header& header() const { return *static_cast<Header*>(mapping); }
-    uint8_t* pixels() const { return static_cast<uint8_t*>(mapping) + pixelOffset; }
 
     std::string name;
     int fd = -1;
