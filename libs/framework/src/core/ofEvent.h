@@ -327,114 +327,45 @@ private:
 
 // The framework's free functions, as applications write them:
 //   ofAddListener(event, this, &MyClass::onEvent, OF_EVENT_ORDER_APP);
-template <class T, class Listener, class Class, class R>
-void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(T&),
+// They forward to ofEvent::add and ofEvent::remove, which check the listener against the event. Each takes
+// the listener as (Value&...) or (const void* sender, Value&...) rather than any type, so that an overloaded
+// listener name still picks its overload that takes the event's value by reference.
+template <class T, class Listener, class Class, class R, class... Value>
+void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(Value&...),
                    int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(object, method, priority);
 }
-template <class T, class Listener, class Class, class R>
-void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const T&),
+template <class T, class Listener, class Class, class R, class... Value>
+void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, Value&...),
                    int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(object, method, priority);
 }
-template <class T, class Listener, class Class, class R>
-void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, T&),
-                   int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(object, method, priority);
-}
-template <class T, class Listener, class Class, class R>
-void ofAddListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, const T&),
-                   int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(object, method, priority);
-}
-template <class T, class R>
-void ofAddListener(ofEvent<T>& event, R (*function)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class T, class R, class... Value>
+void ofAddListener(ofEvent<T>& event, R (*function)(Value&...), int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(function, priority);
 }
-template <class T, class R>
-void ofAddListener(ofEvent<T>& event, R (*function)(const T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(function, priority);
-}
-template <class T, class R>
-void ofAddListener(ofEvent<T>& event, R (*function)(const void*, T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(function, priority);
-}
-template <class T, class R>
-void ofAddListener(ofEvent<T>& event, R (*function)(const void*, const T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(function, priority);
-}
-template <class Listener, class Class, class R>
-void ofAddListener(ofEvent<void>& event, Listener* object, R (Class::*method)(),
-                   int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(object, method, priority);
-}
-template <class Listener, class Class, class R>
-void ofAddListener(ofEvent<void>& event, Listener* object, R (Class::*method)(const void*),
-                   int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(object, method, priority);
-}
-template <class R>
-void ofAddListener(ofEvent<void>& event, R (*function)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.add(function, priority);
-}
-template <class R>
-void ofAddListener(ofEvent<void>& event, R (*function)(const void*), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class T, class R, class... Value>
+void ofAddListener(ofEvent<T>& event, R (*function)(const void*, Value&...), int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.add(function, priority);
 }
 
-template <class T, class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(T&),
+template <class T, class Listener, class Class, class R, class... Value>
+void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(Value&...),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.remove(object, method, priority);
 }
-template <class T, class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const T&),
+template <class T, class Listener, class Class, class R, class... Value>
+void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, Value&...),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.remove(object, method, priority);
 }
-template <class T, class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, T&),
-                      int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(object, method, priority);
-}
-template <class T, class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<T>& event, Listener* object, R (Class::*method)(const void*, const T&),
-                      int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(object, method, priority);
-}
-template <class T, class R>
-void ofRemoveListener(ofEvent<T>& event, R (*function)(T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
+template <class T, class R, class... Value>
+void ofRemoveListener(ofEvent<T>& event, R (*function)(Value&...), int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.remove(function, priority);
 }
-template <class T, class R>
-void ofRemoveListener(ofEvent<T>& event, R (*function)(const T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(function, priority);
-}
-template <class T, class R>
-void ofRemoveListener(ofEvent<T>& event, R (*function)(const void*, T&), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(function, priority);
-}
-template <class T, class R>
-void ofRemoveListener(ofEvent<T>& event, R (*function)(const void*, const T&),
+template <class T, class R, class... Value>
+void ofRemoveListener(ofEvent<T>& event, R (*function)(const void*, Value&...),
                       int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(function, priority);
-}
-template <class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<void>& event, Listener* object, R (Class::*method)(),
-                      int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(object, method, priority);
-}
-template <class Listener, class Class, class R>
-void ofRemoveListener(ofEvent<void>& event, Listener* object, R (Class::*method)(const void*),
-                      int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(object, method, priority);
-}
-template <class R>
-void ofRemoveListener(ofEvent<void>& event, R (*function)(), int priority = OF_EVENT_ORDER_AFTER_APP) {
-    event.remove(function, priority);
-}
-template <class R>
-void ofRemoveListener(ofEvent<void>& event, R (*function)(const void*), int priority = OF_EVENT_ORDER_AFTER_APP) {
     event.remove(function, priority);
 }
 
