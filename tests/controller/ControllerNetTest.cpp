@@ -138,13 +138,30 @@ constexpr long connectTimeout = 3000;
 
 } // namespace
 
-TEST(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) {
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
+// A controller and the simulated scanner it is pointed at; the console is captured from the start.
+class ControllerNetTest : public testing::Test {
+protected:
+    // Starts a simulator with the faults and scene, and the controller's thread pointed at it.
+    void start(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
+        simulator = std::make_unique<Simulator>(faults, "127.0.0.1", 0, scene);
+        ASSERT_TRUE(simulator->started);
+        pointAt(controller, "127.0.0.1", simulator->port());
+        controller.start();
+    }
+    // As start, then waits until the first scan is published.
+    void connect(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
+        ASSERT_NO_FATAL_FAILURE(start(faults, scene));
+        ASSERT_TRUE(updateUntil(
+            controller, [&] { return connected(controller); }, connectTimeout));
+    }
+
     ConsoleCapture console;
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
+    std::unique_ptr<Simulator> simulator;
+    kpURGController controller; // stopped before the simulator goes
+};
+
+TEST_F(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) {
+    ASSERT_NO_FATAL_FAILURE(start());
     controller.start(); // already running: no second thread
 
     ASSERT_TRUE(updateUntil(
@@ -161,45 +178,35 @@ TEST(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) {
     }
     const std::vector<std::string> lines = console.take();
     EXPECT_EQ(countOf(lines, "opened!!!"), 1);
-    EXPECT_EQ(simulator.connections(), 1);
+    EXPECT_EQ(simulator->connections(), 1);
 }
 
-TEST(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) {
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
+TEST_F(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) {
+    ASSERT_NO_FATAL_FAILURE(connect());
     // Let the first background, learned on its own, complete.
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return simulator.scansSent() > 50; }, 3000));
+        controller, [&] { return simulator->scansSent() > 50; }, 3000));
 
     ofParameter<bool>& calc = controller.getParameterGroup().get<bool>("BG Calc");
     calc.set(true);
-    const long before = simulator.scansSent();
+    const long before = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return !calc.get(); }, 3000));
-    const long scans = simulator.scansSent() - before;
+    const long scans = simulator->scansSent() - before;
     EXPECT_GE(scans, 40) << "a background needs 41 scans";
     EXPECT_LE(scans, 50);
 }
 
-TEST(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
+TEST_F(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
     // The default room's walker is in front of the learned walls: the steep edges of its outline are pushed
     // out to the maximum distance, but only once a background exists.
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
+    ASSERT_NO_FATAL_FAILURE(start());
     long lastScanWithoutFarPoints = 0;
     long firstScanWithFarPoints = -1;
     ASSERT_TRUE(updateUntil(
         controller,
         [&] {
-            const long sent = simulator.scansSent();
+            const long sent = simulator->scansSent();
             const auto& points = controller.frontPoints();
             const bool far = std::any_of(points.begin(), points.end(),
                                          [](const ofVec2f& p) { return std::abs(p.length() - 60000.0f) < 1.0f; });
@@ -214,43 +221,33 @@ TEST(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
     EXPECT_GT(lastScanWithoutFarPoints, 30) << "scans were published while the background was learned";
 }
 
-TEST(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAgain) {
+TEST_F(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAgain) {
     // An empty room with one wall that the rays ahead meet at a grazing angle: its points are steep to the
     // sensor, so they are kept only because they lie on the background.
     urgsim::Scene scene = urgsim::Scene::defaultRoom();
     scene.objects.clear();
     scene.walls.push_back({{300, -200}, {3500, 100}});
-    Simulator simulator("", "127.0.0.1", 0, scene);
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
+    ASSERT_NO_FATAL_FAILURE(start("", scene));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller) && simulator.scansSent() > 45; }, 4000));
+        controller, [&] { return connected(controller) && simulator->scansSent() > 45; }, 4000));
     EXPECT_LT(farPoints(controller), 5);
 
     // "BG Range" 0: every limit is the largest value minus "BG Thick", the whole scan is in front of it.
     controller.getParameterGroup().get<int>("BG Range").set(0);
-    const long changedAt = simulator.scansSent();
+    const long changedAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return farPoints(controller) > 20; }, 2000));
-    EXPECT_LE(simulator.scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
+    EXPECT_LE(simulator->scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
 
     controller.getParameterGroup().get<int>("BG Range").set(15);
-    const long restoredAt = simulator.scansSent();
+    const long restoredAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return farPoints(controller) < 5; }, 2000));
-    EXPECT_LE(simulator.scansSent() - restoredAt, 5);
+    EXPECT_LE(simulator->scansSent() - restoredAt, 5);
 }
 
-TEST(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
+TEST_F(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
+    ASSERT_NO_FATAL_FAILURE(connect());
 
     ofParameterGroup& group = controller.getParameterGroup();
     const Clock::time_point start = Clock::now();
@@ -267,21 +264,14 @@ TEST(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
     ASSERT_TRUE(updateUntil(
         controller, [&] { return !group.get<bool>("BG Calc").get(); }, 3000));
     EXPECT_TRUE(connected(controller));
-    EXPECT_EQ(simulator.connections(), 1);
+    EXPECT_EQ(simulator->connections(), 1);
 }
 
-TEST(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
+TEST_F(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
     // Reads time out after 16 scan periods (400 ms): 1775 ms of silence give four time-outs, then scans resume.
-    Simulator simulator("silence@10/1775ms");
-    ASSERT_TRUE(simulator.started);
-    ConsoleCapture console;
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
+    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1775ms"));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return simulator.scansSent() >= 20; }, 4000));
+        controller, [&] { return simulator->scansSent() >= 20; }, 4000));
     updateUntil(
         controller, [] { return false; }, 100);
     EXPECT_EQ(status(controller), "connected.");
@@ -295,18 +285,11 @@ TEST(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
     EXPECT_EQ(find(lines, "error_cnt = 5"), -1);
     EXPECT_EQ(find(lines, "clear data"), -1);
     EXPECT_EQ(countOf(lines, "opened!!!"), 1);
-    EXPECT_EQ(simulator.connections(), 1);
+    EXPECT_EQ(simulator->connections(), 1);
 }
 
-TEST(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
-    Simulator simulator("checksum@10/6");
-    ASSERT_TRUE(simulator.started);
-    ConsoleCapture console;
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
+TEST_F(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
+    ASSERT_NO_FATAL_FAILURE(connect("checksum@10/6"));
 
     ASSERT_TRUE(updateUntil(
         controller, [&] { return status(controller) == "checksum error."; }, 3000));
@@ -315,7 +298,7 @@ TEST(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
     ASSERT_TRUE(updateUntil(
         controller, [&] { return connected(controller); }, 3000));
     EXPECT_GE(millisSince(left), 900) << "one second's pause before the reconnect";
-    EXPECT_EQ(simulator.connections(), 2);
+    EXPECT_EQ(simulator->connections(), 2);
 
     const std::vector<std::string> lines = console.take();
     long at = find(lines, "opened!!!");
@@ -330,14 +313,8 @@ TEST(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
     EXPECT_GT(find(lines, "opened!!!", at), at);
 }
 
-TEST(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) {
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
+TEST_F(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) {
+    ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_EQ(controller.frontPoints().size(), 1081u);
 
     std::set<std::size_t> sizes;
@@ -357,7 +334,7 @@ TEST(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce) 
     EXPECT_GE(millisSince(lastChange), 200);
     updateUntil(controller, watch, 300);
     EXPECT_EQ(sizes, (std::set<std::size_t>{1081u, 861u})) << "no restart for the intermediate bounds";
-    EXPECT_EQ(simulator.connections(), 1) << "a range change restarts the measurement, not the connection";
+    EXPECT_EQ(simulator->connections(), 1) << "a range change restarts the measurement, not the connection";
     EXPECT_EQ(status(controller), "connected.");
 }
 
@@ -398,28 +375,22 @@ INSTANTIATE_TEST_SUITE_P(Parameters, ControllerAddressTest,
                          testing::Values(AddressChange{"IP", true}, AddressChange{"Port", false}),
                          [](const testing::TestParamInfo<AddressChange>& info) { return info.param.name; });
 
-TEST(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPublishes) {
-    Simulator simulator;
-    ASSERT_TRUE(simulator.started);
-    kpURGController controller;
-    pointAt(controller, "127.0.0.1", simulator.port());
-    controller.start();
-    ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, connectTimeout));
+TEST_F(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPublishes) {
+    ASSERT_NO_FATAL_FAILURE(connect());
 
     for (int round = 0; round < 5; ++round) {
         controller.update();
         const std::vector<ofVec2f> copy = controller.frontPoints();
         const ofVec2f* storage = controller.frontPoints().data();
-        const long before = simulator.scansSent();
+        const long before = simulator->scansSent();
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
-        EXPECT_GE(simulator.scansSent() - before, 3) << "the thread published meanwhile";
+        EXPECT_GE(simulator->scansSent() - before, 3) << "the thread published meanwhile";
         EXPECT_EQ(controller.frontPoints().data(), storage);
         EXPECT_TRUE(controller.frontPoints() == copy) << "round " << round;
     }
 }
 
-TEST(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWithinThePause) {
+TEST_F(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWithinThePause) {
     int freePort = 0;
     {
         Simulator probe;
@@ -427,7 +398,6 @@ TEST(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWith
         freePort = probe.port();
         probe.stop();
     }
-    ConsoleCapture console;
     auto controller = std::make_unique<kpURGController>();
     pointAt(*controller, "127.0.0.1", freePort);
     controller->start();
