@@ -1,27 +1,20 @@
 #pragma once
 // A simulated URG scanner: a SCIP 2.0 server on TCP that serves one client at a time, paces its scans by
 // its own clock at the model's rate, sees a Scene by ray casting and commits the faults of a FaultPlan.
+// The protocol is the Session's; this is the socket loop around it, on a thread of its own.
+#include <netinet/in.h>
+
 #include <atomic>
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "FaultPlan.h"
-#include "Scene.h"
-#include "SensorModel.h"
+#include "ScannerOptions.h"
 
 namespace urgsim {
 
-struct ScannerOptions {
-    std::string address = "127.0.0.1"; // numeric IPv4
-    int port = 0;                      // 0: any free port (see Scanner::port)
-    SensorModel model;
-    Scene scene = Scene::defaultRoom();
-    FaultPlan faults;
-    unsigned seed = 1;
-    std::function<void(const std::string&)> log; // one line per event; may be empty
-};
+class Session;
 
 class Scanner {
 public:
@@ -39,17 +32,30 @@ public:
     long scansSent() const { return scansSent_; }
 
 private:
-    struct State;
     void run();
+    long elapsedMs() const;
+    bool listen(std::string& error);
+    void closeListener();
+    void followRefusal(long nowMs);
+    void acceptClient();
+    void readInput();
+    void writeOutput(long nowMs);
+    void closeClientIfGone();
+    void log(const std::string& line) const;
 
     ScannerOptions options_;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<Session> session_;
+    std::chrono::steady_clock::time_point startTime_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<long> scansSent_{0};
     int port_ = 0;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    sockaddr_in bound_{};
+    int listener_ = -1;
+    int client_ = -1;
+    long nextTrickleMs_ = 0;
 };
 
 } // namespace urgsim
