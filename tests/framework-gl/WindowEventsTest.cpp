@@ -175,6 +175,20 @@ TEST_F(WindowEvents, EachWindowHasItsOwnEventsAndOfEventsFollowsTheCurrentWindow
     EXPECT_TRUE(app->journal.empty()) << "an application hears only its own window";
 }
 
+TEST_F(WindowEvents, AHeldReferenceToTheCurrentEventsEndsWithItsWindow) {
+    auto other = makeHiddenWindow(32, 32, window);
+    ASSERT_TRUE(other);
+    ofGetMainLoop()->setCurrentWindow(other);
+    const ofCurrentEventsRef held;
+    EXPECT_EQ(held.get(), &other->events());
+    other->setWindowShouldClose();
+    other.reset();
+    ofGetMainLoop()->loopOnce();
+    EXPECT_EQ(held.get(), nullptr) << "the window has gone, and its events with it";
+    ofGetMainLoop()->setCurrentWindow(window);
+    EXPECT_EQ(ofCurrentEventsRef().get(), &window->events());
+}
+
 // Real keyboard and mouse input through the X server, as a user gives it.
 class RealInput : public ::testing::Test {
 protected:

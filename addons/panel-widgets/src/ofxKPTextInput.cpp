@@ -23,9 +23,7 @@ ofxKPTextInput::ofxKPTextInput(ofParameter<std::string> value, float width, floa
 
 ofxKPTextInput::~ofxKPTextInput() {
     parameter.removeListener(this, &ofxKPTextInput::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
-    if (keyEvents) {
-        keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
-    }
+    unlistenToKeys();
     instances.erase(this);
 }
 
@@ -37,14 +35,21 @@ ofxKPTextInput* ofxKPTextInput::setup(ofParameter<std::string> value, float widt
     setNeedsRedraw();
     parameter.addListener(this, &ofxKPTextInput::onValueChanged, OF_EVENT_ORDER_AFTER_APP);
 
-    if (keyEvents) {
-        keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
-    }
+    unlistenToKeys();
     // The keys of the window whose set-up builds the panel.
-    keyEvents = &ofEvents();
-    keyEvents->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
-    keyEvents->keyPressed.add(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    keyEvents.emplace();
+    ofCoreEvents& events = *keyEvents->get();
+    events.keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    events.keyPressed.add(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
     return this;
+}
+
+void ofxKPTextInput::unlistenToKeys() {
+    // The events of a window that has gone took the listener with them.
+    if (ofCoreEvents* events = keyEvents ? keyEvents->get() : nullptr) {
+        events->keyPressed.remove(this, &ofxKPTextInput::onKeyPressed, OF_EVENT_ORDER_AFTER_APP);
+    }
+    keyEvents.reset();
 }
 
 ofAbstractParameter& ofxKPTextInput::getParameter() {

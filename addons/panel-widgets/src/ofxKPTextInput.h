@@ -7,6 +7,7 @@
 #include "ofxBaseGui.h"
 
 #include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -76,5 +77,6 @@ private:
 
     // Every live text input, so that a press in one ends the editing of the others, across windows.
     static std::set<ofxKPTextInput*> instances;
-    ofCoreEvents* keyEvents = nullptr;
+    void unlistenToKeys();
+    std::optional<ofCurrentEventsRef> keyEvents;
 };

@@ -136,28 +136,32 @@ void ofxBaseGui::registerMouseEvents() {
     if (mouseEvents) {
         return;
     }
-    mouseEvents = &ofEvents();
-    mouseEvents->mouseMoved.add(this, &ofxBaseGui::mouseMoved, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mousePressed.add(this, &ofxBaseGui::mousePressed, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseDragged.add(this, &ofxBaseGui::mouseDragged, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseReleased.add(this, &ofxBaseGui::mouseReleased, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseScrolled.add(this, &ofxBaseGui::mouseScrolled, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseEntered.add(this, &ofxBaseGui::mouseEntered, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseExited.add(this, &ofxBaseGui::mouseExited, OF_EVENT_ORDER_BEFORE_APP);
+    mouseEvents.emplace();
+    ofCoreEvents& events = *mouseEvents->get();
+    events.mouseMoved.add(this, &ofxBaseGui::mouseMoved, OF_EVENT_ORDER_BEFORE_APP);
+    events.mousePressed.add(this, &ofxBaseGui::mousePressed, OF_EVENT_ORDER_BEFORE_APP);
+    events.mouseDragged.add(this, &ofxBaseGui::mouseDragged, OF_EVENT_ORDER_BEFORE_APP);
+    events.mouseReleased.add(this, &ofxBaseGui::mouseReleased, OF_EVENT_ORDER_BEFORE_APP);
+    events.mouseScrolled.add(this, &ofxBaseGui::mouseScrolled, OF_EVENT_ORDER_BEFORE_APP);
+    events.mouseEntered.add(this, &ofxBaseGui::mouseEntered, OF_EVENT_ORDER_BEFORE_APP);
+    events.mouseExited.add(this, &ofxBaseGui::mouseExited, OF_EVENT_ORDER_BEFORE_APP);
 }
 
 void ofxBaseGui::unregisterMouseEvents() {
     if (!mouseEvents) {
         return;
     }
-    mouseEvents->mouseMoved.remove(this, &ofxBaseGui::mouseMoved, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mousePressed.remove(this, &ofxBaseGui::mousePressed, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseDragged.remove(this, &ofxBaseGui::mouseDragged, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseReleased.remove(this, &ofxBaseGui::mouseReleased, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseScrolled.remove(this, &ofxBaseGui::mouseScrolled, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseEntered.remove(this, &ofxBaseGui::mouseEntered, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents->mouseExited.remove(this, &ofxBaseGui::mouseExited, OF_EVENT_ORDER_BEFORE_APP);
-    mouseEvents = nullptr;
+    // The events of a window that has gone took these listeners with them.
+    if (ofCoreEvents* events = mouseEvents->get()) {
+        events->mouseMoved.remove(this, &ofxBaseGui::mouseMoved, OF_EVENT_ORDER_BEFORE_APP);
+        events->mousePressed.remove(this, &ofxBaseGui::mousePressed, OF_EVENT_ORDER_BEFORE_APP);
+        events->mouseDragged.remove(this, &ofxBaseGui::mouseDragged, OF_EVENT_ORDER_BEFORE_APP);
+        events->mouseReleased.remove(this, &ofxBaseGui::mouseReleased, OF_EVENT_ORDER_BEFORE_APP);
+        events->mouseScrolled.remove(this, &ofxBaseGui::mouseScrolled, OF_EVENT_ORDER_BEFORE_APP);
+        events->mouseEntered.remove(this, &ofxBaseGui::mouseEntered, OF_EVENT_ORDER_BEFORE_APP);
+        events->mouseExited.remove(this, &ofxBaseGui::mouseExited, OF_EVENT_ORDER_BEFORE_APP);
+    }
+    mouseEvents.reset();
 }
 
 ofVboMesh ofxBaseGui::getTextMesh(const std::string& text, float x, float y) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 // A control of the GUI: a rectangle in window pixels, colours copied from the GUI-wide defaults, a drawing
@@ -114,7 +115,7 @@ private:
     bool needsRedraw = true;
     bool drawnOnce = false;
     uint64_t drawnFrame = 0;
-    ofCoreEvents* mouseEvents = nullptr;
+    std::optional<ofCurrentEventsRef> mouseEvents;
     // What draw() draws, and the drawing colour it was built for.
     ofxGuiBatch batch;
     ofColor batchColor;

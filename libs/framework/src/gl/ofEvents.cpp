@@ -3,6 +3,7 @@
 #include "ofAppBaseWindow.h"
 #include "ofAppRunner.h"
 #include "ofConstants.h"
+#include "ofMainLoop.h"
 #include "ofUtils.h"
 
 namespace {
@@ -154,4 +155,11 @@ ofCoreEvents& ofEvents() {
     if (ofAppBaseWindow* window = ofGetWindowPtr()) return window->events();
     static ofCoreEvents noWindowEvents;
     return noWindowEvents;
+}
+
+ofCurrentEventsRef::ofCurrentEventsRef()
+    : events(&ofEvents()), window(ofGetMainLoop()->getCurrentWindow()), ofWindow(ofGetWindowPtr() != nullptr) {}
+
+ofCoreEvents* ofCurrentEventsRef::get() const {
+    return ofWindow && window.expired() ? nullptr : events;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,3 +113,18 @@ private:
 
 // The events of the main loop's current window (of a process-wide set while no window exists).
 ofCoreEvents& ofEvents();
+
+class ofAppBaseWindow;
+
+// The events of the window current when it was made, held without keeping that window alive: a window's
+// events, and their listeners, go with the window, after which get() is null.
+class ofCurrentEventsRef {
+public:
+    ofCurrentEventsRef();
+    ofCoreEvents* get() const;
+
+private:
+    ofCoreEvents* events;
+    std::weak_ptr<ofAppBaseWindow> window;
+    bool ofWindow;
+};
