@@ -10,8 +10,7 @@ std::shared_ptr<Sender> Sender::create(std::string name) {
     return std::make_shared<Sender>(std::move(name));
 }
 
-Sender::Sender(std::string name)
-    : label("SpoutLib::Sender"), spoutSender(nullptr), name(std::move(name)), width(0), height(0) {}
+Sender::Sender(std::string name) : label("SpoutLib::Sender"), name(std::move(name)), width(0), height(0) {}
 
 Sender::~Sender() {
     release();
@@ -22,8 +21,7 @@ void Sender::release() {
         return;
     }
     spoutSender->ReleaseSender(0);
-    delete spoutSender;
-    spoutSender = nullptr;
+    spoutSender.reset();
 }
 
 void Sender::send(const ofTexture& texture, bool invert, unsigned long format) {
@@ -39,7 +37,7 @@ void Sender::send(const ofTexture& texture, bool invert, unsigned long format) {
         height = h;
     }
     if (spoutSender == nullptr) {
-        spoutSender = new SpoutSender();
+        spoutSender = std::make_unique<SpoutSender>();
         if (!spoutSender->CreateSender(name.c_str(), unsigned(width), unsigned(height), format)) {
             release();
             return;

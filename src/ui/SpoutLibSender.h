@@ -28,7 +28,7 @@ public:
 
 private:
     std::string label;
-    SpoutSender* spoutSender;
+    std::unique_ptr<SpoutSender> spoutSender;
     std::string name;
     int width;
     int height;

@@ -85,6 +85,26 @@ TEST(FrameRegistry, GivesTheCurrentWindowsFrameForNoWindow) {
     EXPECT_EQ(current, kpFrame::get(ofGetMainLoop()->getCurrentWindow()));
 }
 
+TEST(FrameRegistry, KeepsNoWindowAliveAndDropsTheFrameOfAWindowThatWent) {
+    ofGLFWWindowSettings settings;
+    settings.setSize(100, 80);
+    settings.setGLVersion(2, 1);
+    settings.shareContextWith = Windows::first;
+    std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
+    ASSERT_NE(window, nullptr);
+    const std::weak_ptr<ofAppBaseWindow> watched = window;
+    kpFullContainer view;
+    kpFrame::get(window)->addChild(&view, -1);
+    EXPECT_EQ(view.getSize(), ofVec2f(100, 80));
+
+    window->setWindowShouldClose();
+    window.reset();
+    ofGetMainLoop()->loopOnce(); // closes it; the other windows stay
+    EXPECT_TRUE(watched.expired()) << "the registry holds the window";
+    kpFrame::get(Windows::first); // drops the frames of windows that went
+    EXPECT_EQ(view.getParent(), nullptr);
+}
+
 // Fetches the frame of its window twice during its set-up, as the scanner window does.
 class FrameFetchingApp : public ofBaseApp {
 public:

@@ -15,24 +15,28 @@ const int afterApplication = 200;
 } // namespace
 
 kpFrame* kpFrame::get(std::shared_ptr<ofAppBaseWindow> window) {
-    // Ordered by the window object's address. Frames are never destroyed: the views of a
-    // window may be torn down after its frame would otherwise have gone.
-    static std::map<std::shared_ptr<ofAppBaseWindow>, kpFrame*> frames;
+    // Keyed by the window object's address, which does not keep the window alive. The frames of
+    // windows that have gone are dropped first, so a new window at a freed address gets a frame of
+    // its own; views still attached to a dropped frame are detached by its destruction.
+    static std::map<const ofAppBaseWindow*, std::unique_ptr<kpFrame>> frames;
     if (!window) {
         window = ofGetMainLoop()->getCurrentWindow();
         if (!window) {
             throw std::logic_error("kpFrame::get: no window given and the main loop has no current window");
         }
     }
-    kpFrame*& frame = frames[window];
-    if (frame == nullptr) {
-        frame = new kpFrame(window);
+    for (auto it = frames.begin(); it != frames.end();) {
+        it = it->second->window.expired() ? frames.erase(it) : std::next(it);
     }
-    return frame;
+    std::unique_ptr<kpFrame>& frame = frames[window.get()];
+    if (!frame) {
+        frame = std::make_unique<kpFrame>(window);
+    }
+    return frame.get();
 }
 
-kpFrame::kpFrame(std::shared_ptr<ofAppBaseWindow> frameWindow) : window(std::move(frameWindow)) {
-    ofCoreEvents& events = window->events();
+kpFrame::kpFrame(std::shared_ptr<ofAppBaseWindow> frameWindow) : window(frameWindow) {
+    ofCoreEvents& events = frameWindow->events();
     ofAddListener(events.mousePressed, this, &kpFrame::onMousePressed, afterApplication);
     ofAddListener(events.mouseDragged, this, &kpFrame::onMouseDragged, afterApplication);
     ofAddListener(events.mouseReleased, this, &kpFrame::onMouseReleased, afterApplication);
@@ -44,20 +48,22 @@ kpFrame::kpFrame(std::shared_ptr<ofAppBaseWindow> frameWindow) : window(std::mov
 }
 
 kpFrame::~kpFrame() {
-    ofCoreEvents& events = window->events();
-    ofRemoveListener(events.mousePressed, this, &kpFrame::onMousePressed, afterApplication);
-    ofRemoveListener(events.mouseDragged, this, &kpFrame::onMouseDragged, afterApplication);
-    ofRemoveListener(events.mouseReleased, this, &kpFrame::onMouseReleased, afterApplication);
-    ofRemoveListener(events.mouseMoved, this, &kpFrame::onMouseMoved, afterApplication);
-    ofRemoveListener(events.mouseScrolled, this, &kpFrame::onMouseScrolled, afterApplication);
-    ofRemoveListener(events.windowResized, this, &kpFrame::onWindowResized, afterApplication);
-    ofRemoveListener(events.fileDragEvent, this, &kpFrame::onFileDragged, afterApplication);
+    // A window that has gone took its events, and these listeners, with it.
+    if (const std::shared_ptr<ofAppBaseWindow> frameWindow = window.lock()) {
+        ofCoreEvents& events = frameWindow->events();
+        ofRemoveListener(events.mousePressed, this, &kpFrame::onMousePressed, afterApplication);
+        ofRemoveListener(events.mouseDragged, this, &kpFrame::onMouseDragged, afterApplication);
+        ofRemoveListener(events.mouseReleased, this, &kpFrame::onMouseReleased, afterApplication);
+        ofRemoveListener(events.mouseMoved, this, &kpFrame::onMouseMoved, afterApplication);
+        ofRemoveListener(events.mouseScrolled, this, &kpFrame::onMouseScrolled, afterApplication);
+        ofRemoveListener(events.windowResized, this, &kpFrame::onWindowResized, afterApplication);
+        ofRemoveListener(events.fileDragEvent, this, &kpFrame::onFileDragged, afterApplication);
+    }
     ofRemoveListener(resized, this, &kpFrame::onResized, afterApplication);
     // A container outliving its frame must not notify it.
     setPressed(nullptr);
     setHovered(nullptr);
     deleteLevels();
-    window.reset();
 }
 
 void kpFrame::render() {
@@ -95,11 +101,15 @@ void kpFrame::render() {
 }
 
 ofVec2f kpFrame::getSize() const {
-    return ofVec2f(static_cast<float>(window->getWidth()), static_cast<float>(window->getHeight()));
+    const std::shared_ptr<ofAppBaseWindow> frameWindow = window.lock();
+    if (!frameWindow) {
+        return kpContainer::getSize();
+    }
+    return ofVec2f(static_cast<float>(frameWindow->getWidth()), static_cast<float>(frameWindow->getHeight()));
 }
 
 ofFbo* kpFrame::getFbo(std::size_t depth) const {
-    return depth < levels.size() ? levels[depth] : nullptr;
+    return depth < levels.size() ? levels[depth].get() : nullptr;
 }
 
 kpContainer* kpFrame::targetAt(const ofMouseEventArgs& args) {
@@ -234,20 +244,16 @@ void kpFrame::ensureLevels() {
         if (levels.empty() && !rootLevelImage) {
             levels.push_back(nullptr);
         } else {
-            ofFbo* level = new ofFbo();
+            auto level = std::make_unique<ofFbo>();
             level->allocate(levelSettings);
-            levels.push_back(level);
+            levels.push_back(std::move(level));
         }
     }
     while (levels.size() > wanted) {
-        delete levels.back();
         levels.pop_back();
     }
 }
 
 void kpFrame::deleteLevels() {
-    for (ofFbo* level : levels) {
-        delete level;
-    }
     levels.clear();
 }

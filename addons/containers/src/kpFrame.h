@@ -15,7 +15,7 @@
 class kpFrame : public kpContainer {
 public:
     // The frame of a window (null: the main loop's current window), made on the first request.
-    // Frames stay for the life of the program.
+    // A frame stays while its window lives; neither keeps the other alive.
     static kpFrame* get(std::shared_ptr<ofAppBaseWindow> window = nullptr);
 
     explicit kpFrame(std::shared_ptr<ofAppBaseWindow> window);
@@ -34,8 +34,8 @@ protected:
     kpContainer* pressed = nullptr;
     // Target of the last move.
     kpContainer* hovered = nullptr;
-    // One entry per tree depth, null where that depth has no image; the images are owned here.
-    std::vector<ofFbo*> levels;
+    // One entry per tree depth, null where that depth has no image.
+    std::vector<std::unique_ptr<ofFbo>> levels;
     ofFbo::Settings levelSettings;
     // One level per tree depth instead of a single one.
     bool perDepthLevels = false;
@@ -47,7 +47,8 @@ protected:
     bool fixedLevelSize = false;
     // Every level image above level 0 is cleared at the start of each frame.
     bool clearInnerLevels = false;
-    std::shared_ptr<ofAppBaseWindow> window;
+    // Not owned: the main loop owns its windows.
+    std::weak_ptr<ofAppBaseWindow> window;
 
 private:
     void onMousePressed(ofMouseEventArgs& args);
