@@ -1,4 +1,5 @@
 #include "ContainerRecorder.h"
+#include "HiddenWindow.h"
 
 #include "kpContainer.h"
 #include "kpFrame.h"
@@ -20,17 +21,12 @@ using Lines = std::vector<std::string>;
 const int windowWidth = 640;
 const int windowHeight = 480;
 
-// Two real windows for the whole program; the frames of the registry live as long.
+// Two hidden windows for the whole program; their frames live as long.
 class Windows : public testing::Environment {
 public:
     void SetUp() override {
-        ofGLFWWindowSettings settings;
-        settings.setSize(windowWidth, windowHeight);
-        settings.setGLVersion(2, 1);
-        first = ofCreateWindow(settings);
-        settings.setSize(320, 200);
-        settings.shareContextWith = first;
-        second = ofCreateWindow(settings);
+        first = makeHiddenWindow(windowWidth, windowHeight);
+        second = makeHiddenWindow(320, 200, first);
     }
 
     static std::shared_ptr<ofAppBaseWindow> first;
@@ -86,11 +82,7 @@ TEST(FrameRegistry, GivesTheCurrentWindowsFrameForNoWindow) {
 }
 
 TEST(FrameRegistry, KeepsNoWindowAliveAndDropsTheFrameOfAWindowThatWent) {
-    ofGLFWWindowSettings settings;
-    settings.setSize(100, 80);
-    settings.setGLVersion(2, 1);
-    settings.shareContextWith = Windows::first;
-    std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
+    std::shared_ptr<ofAppBaseWindow> window = makeHiddenWindow(100, 80, Windows::first);
     ASSERT_NE(window, nullptr);
     const std::weak_ptr<ofAppBaseWindow> watched = window;
     kpFullContainer view;

@@ -1,8 +1,9 @@
 #pragma once
 
-// One real window for the GL tests of the panel widgets: frames are run through the main loop, mouse and
+// One hidden window for the GL tests of the panel widgets: frames are run through the main loop, mouse and
 // key events are notified on the window's own events as the window system would, and what was drawn can
 // be read back from an offscreen image.
+#include "HiddenWindow.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
 #include "ofEvents.h"
@@ -74,11 +75,10 @@ public:
     // A second window with an application of its own, made on first use; the first window stays current.
     GuiTestApp& otherApp() {
         if (!otherWindow) {
-            ofGLFWWindowSettings settings;
-            settings.setSize(320, 240);
+            ofGLFWWindowSettings settings = hiddenWindowSettings(320, 240);
             settings.title = "panel widgets test, second window";
             settings.shareContextWith = window;
-            otherWindow = ofCreateWindow(settings);
+            otherWindow = makeHiddenWindow(settings);
             secondApp = std::make_shared<GuiTestApp>();
             ofRunApp(otherWindow, secondApp);
             enter(window);
@@ -130,10 +130,9 @@ private:
     }
 
     GuiWindow() {
-        ofGLFWWindowSettings settings;
-        settings.setSize(640, 480);
+        ofGLFWWindowSettings settings = hiddenWindowSettings(640, 480);
         settings.title = "panel widgets test";
-        window = ofCreateWindow(settings);
+        window = makeHiddenWindow(settings);
         if (!window) return;
         testApp = std::make_shared<GuiTestApp>();
         ofRunApp(window, testApp);

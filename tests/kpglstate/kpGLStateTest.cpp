@@ -1,7 +1,7 @@
 #include "kpglstate.h"
 
 #include "ErrorCapture.h"
-#include "GLTestWindow.h"
+#include "GLTest.h"
 #include "PixelReadback.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ bool lit(int x, int y) {
     return readPixel(x, y)[0] > 127;
 }
 
-// The GL state of GLTestWindow::resetState.
+// The GL state of GLTest::resetState.
 void expectDefaultState(const std::string& after) {
     EXPECT_FALSE(blending()) << after;
     EXPECT_EQ(integer(GL_BLEND_EQUATION_RGB), GL_FUNC_ADD) << after;
@@ -89,7 +89,7 @@ TEST_F(GLState, RestoresEveryPieceAtTheEnd) {
         glMatrixMode(GL_TEXTURE);
     }
     expectDefaultState("after the scope");
-    GLTestWindow::fill(-1, -1, 0, 1);
+    GLTest::fill(-1, -1, 0, 1);
     EXPECT_EQ(readPixel(16, 32), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_FALSE(lit(48, 32)) << "the model-view matrix was not restored";
 }
@@ -124,7 +124,7 @@ TEST_F(GLState, EachMatrixComesBackInItsOwnMode) {
         }
         EXPECT_EQ(integer(GL_MATRIX_MODE), static_cast<GLint>(c.mode)) << std::hex << c.mode;
         EXPECT_EQ(matrix(c.query), identity) << std::hex << c.mode;
-        GLTestWindow::resetState();
+        GLTest::resetState();
     }
 }
 
@@ -160,7 +160,7 @@ TEST_F(GLState, SecondPushInAScopeReadsNothing) {
             piece.change(2);
         }
         expectDefaultState(std::string("after saving the ") + piece.name + " twice");
-        GLTestWindow::resetState();
+        GLTest::resetState();
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(GLState, RepeatedMatricesComeBackLaterCopyFirst) {
     scope.pop_matrix();
     EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW) << "a restored matrix selects its mode";
     EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), translation(1, 0));
-    GLTestWindow::fill(-1, -1, 0, 0);
+    GLTest::fill(-1, -1, 0, 0);
     EXPECT_TRUE(lit(48, 16));
     EXPECT_FALSE(lit(16, 16));
     EXPECT_FALSE(lit(48, 48));
@@ -183,7 +183,7 @@ TEST_F(GLState, RepeatedMatricesComeBackLaterCopyFirst) {
     scope.pop_matrix();
     EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity);
     glClear(GL_COLOR_BUFFER_BIT);
-    GLTestWindow::fill(-1, -1, 0, 0);
+    GLTest::fill(-1, -1, 0, 0);
     EXPECT_TRUE(lit(16, 16));
     EXPECT_FALSE(lit(48, 16));
 
@@ -285,7 +285,7 @@ TEST_F(GLState, BlendModesGiveTheirPixels) {
             EXPECT_EQ(integer(GL_BLEND_DST_RGB), static_cast<GLint>(c.destinationFactor)) << "mode " << c.mode;
             EXPECT_EQ(integer(GL_BLEND_SRC_ALPHA), static_cast<GLint>(c.sourceFactor)) << "mode " << c.mode;
             EXPECT_EQ(integer(GL_BLEND_DST_ALPHA), static_cast<GLint>(c.destinationFactor)) << "mode " << c.mode;
-            GLTestWindow::fill(-1, -1, 1, 1);
+            GLTest::fill(-1, -1, 1, 1);
         }
         const std::array<int, 4> got = readPixel(32, 32);
         for (int channel = 0; channel < 3; ++channel) {

@@ -1,7 +1,7 @@
 #include "kpscope.h"
 
 #include "ErrorCapture.h"
-#include "GLTestWindow.h"
+#include "GLTest.h"
 #include "PixelReadback.h"
 #include "kpglstate.h"
 
@@ -64,13 +64,13 @@ protected:
             ASSERT_TRUE(shader->setupShaderFromSource(GL_FRAGMENT_SHADER, fragmentSource));
             ASSERT_TRUE(shader->linkProgram());
         }
-        GLTestWindow::resetState();
+        GLTest::resetState();
     }
 
     // Fills the whole of the current target's set-up screen (pixel coordinates) in red.
     static void paint() {
         glColor4f(1, 0, 0, 1);
-        GLTestWindow::fill(0, 0, side, side);
+        GLTest::fill(0, 0, side, side);
         glColor4f(1, 1, 1, 1);
     }
 
@@ -87,8 +87,8 @@ protected:
         EXPECT_EQ(integer(GL_CURRENT_PROGRAM), 0) << after;
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], GLTestWindow::size) << after;
-        EXPECT_EQ(viewport[3], GLTestWindow::size) << after;
+        EXPECT_EQ(viewport[2], GLTest::size) << after;
+        EXPECT_EQ(viewport[3], GLTest::size) << after;
     }
 
     ofFbo first;
@@ -118,7 +118,7 @@ TEST_F(BindScope, BindsFramebufferAndShaderUntilItsEnd) {
     expectNothingBound("after the scope");
     EXPECT_EQ(centre(first), green);
 
-    GLTestWindow::fill(-1, -1, 1, 1);
+    GLTest::fill(-1, -1, 1, 1);
     EXPECT_EQ(readPixel(32, 32), (std::array<int, 4>{255, 255, 255, 255}))
         << "drawing after the scope does not reach the window";
 }

@@ -11,7 +11,13 @@ ofGLFWWindowSettings hiddenWindowSettings(int width, int height) {
 std::shared_ptr<ofAppBaseWindow> makeHiddenWindow(int width, int height, std::shared_ptr<ofAppBaseWindow> shareWith) {
     ofGLFWWindowSettings settings = hiddenWindowSettings(width, height);
     settings.shareContextWith = std::move(shareWith);
-    return ofCreateWindow(settings);
+    return makeHiddenWindow(settings);
+}
+
+std::shared_ptr<ofAppBaseWindow> makeHiddenWindow(const ofGLFWWindowSettings& settings) {
+    ofGLFWWindowSettings hidden = settings;
+    hidden.visible = false;
+    return ofCreateWindow(hidden);
 }
 
 void closeAllWindows() {
@@ -22,10 +28,13 @@ void closeAllWindows() {
 
 std::shared_ptr<ofAppBaseWindow> HiddenWindowEnvironment::window;
 
-HiddenWindowEnvironment::HiddenWindowEnvironment(int width, int height) : width(width), height(height) {}
+HiddenWindowEnvironment::HiddenWindowEnvironment(int width, int height)
+    : HiddenWindowEnvironment(hiddenWindowSettings(width, height)) {}
+
+HiddenWindowEnvironment::HiddenWindowEnvironment(ofGLFWWindowSettings settings) : settings(std::move(settings)) {}
 
 void HiddenWindowEnvironment::SetUp() {
-    window = makeHiddenWindow(width, height);
+    window = makeHiddenWindow(settings);
 }
 
 void HiddenWindowEnvironment::TearDown() {

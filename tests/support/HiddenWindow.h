@@ -13,6 +13,7 @@ ofGLFWWindowSettings hiddenWindowSettings(int width, int height);
 // A hidden window whose context is current; hidden windows draw only into offscreen images.
 std::shared_ptr<ofAppBaseWindow> makeHiddenWindow(int width = 64, int height = 48,
                                                   std::shared_ptr<ofAppBaseWindow> shareWith = nullptr);
+std::shared_ptr<ofAppBaseWindow> makeHiddenWindow(const ofGLFWWindowSettings& settings);
 
 // Closes every window of the main loop and lets the loop release them.
 void closeAllWindows();
@@ -21,14 +22,14 @@ void closeAllWindows();
 class HiddenWindowEnvironment : public testing::Environment {
 public:
     HiddenWindowEnvironment(int width, int height);
+    explicit HiddenWindowEnvironment(ofGLFWWindowSettings settings);
     void SetUp() override;
     void TearDown() override;
 
     static std::shared_ptr<ofAppBaseWindow> window;
 
 private:
-    int width;
-    int height;
+    ofGLFWWindowSettings settings;
 };
 
 // Each test starts with a hidden window of its own and ends with none.

@@ -1,29 +1,27 @@
-#include "GLTestWindow.h"
+#include "GLTest.h"
 
 #include "HiddenWindow.h"
 
-#include <stdexcept>
-
-GLTestWindow* GLTest::window = nullptr;
-
-GLTestWindow::GLTestWindow() {
-    ofGLFWWindowSettings settings = hiddenWindowSettings(size, size);
+namespace {
+ofGLFWWindowSettings windowSettings() {
+    ofGLFWWindowSettings settings = hiddenWindowSettings(GLTest::size, GLTest::size);
     settings.title = "kpglstate test";
     // Single-sampled, so blended pixels are exactly one blend of the source and destination.
     settings.numSamples = 0;
-    _window = ofCreateWindow(settings);
-    if (!_window) {
-        throw std::runtime_error("GLTestWindow: no window with a GL 2.1 context (run under scripts/with-xvfb)");
-    }
-    _window->makeCurrent();
+    return settings;
+}
+
+testing::Environment* const window = testing::AddGlobalTestEnvironment(new HiddenWindowEnvironment(windowSettings()));
+} // namespace
+
+void GLTest::SetUp() {
+    ASSERT_NE(HiddenWindowEnvironment::window, nullptr)
+        << "no window with a GL 2.1 context (run under scripts/with-xvfb)";
+    HiddenWindowEnvironment::window->makeCurrent();
     resetState();
 }
 
-GLTestWindow::~GLTestWindow() {
-    _window->close();
-}
-
-void GLTestWindow::resetState() {
+void GLTest::resetState() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
@@ -42,7 +40,7 @@ void GLTestWindow::resetState() {
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-void GLTestWindow::fill(float left, float bottom, float right, float top) {
+void GLTest::fill(float left, float bottom, float right, float top) {
     glBegin(GL_QUADS);
     glVertex2f(left, bottom);
     glVertex2f(right, bottom);
