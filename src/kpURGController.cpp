@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "ParameterRange.h"
 #include "ofUtils.h"
 
 namespace {
@@ -32,6 +33,14 @@ ofParameter<T>& named(ofParameter<T>& parameter, const std::string& name, T min,
     return parameter.set(name, value, min, max);
 }
 
+// The parameters' defaults; a value read from a file that is not a number counts as its default.
+constexpr float defaultMinDegree = -135.0f;
+constexpr float defaultMaxDegree = 135.0f;
+constexpr int defaultMedian = 5;
+constexpr float defaultSlopeInverse = 0.3f;
+constexpr int defaultBackgroundThick = 30;
+constexpr int defaultBackgroundRange = 15;
+
 bool isToleratedReadError(const std::string& error) {
     return error == "checksum error." || error == "no response.";
 }
@@ -39,8 +48,9 @@ bool isToleratedReadError(const std::string& error) {
 } // namespace
 
 kpURGController::kpURGController()
-    : address("192.168.0.10"), port("10940"), minDegree(-135.0f), maxDegree(135.0f), statusParameter(""), median(5),
-      slopeInverse(0.3f), backgroundThick(30), backgroundRange(15), backgroundCalc(false) {
+    : address("192.168.0.10"), port("10940"), minDegree(defaultMinDegree), maxDegree(defaultMaxDegree),
+      statusParameter(""), median(defaultMedian), slopeInverse(defaultSlopeInverse),
+      backgroundThick(defaultBackgroundThick), backgroundRange(defaultBackgroundRange), backgroundCalc(false) {
     subscribe(minDegree, this, &kpURGController::onRangeChanged);
     subscribe(maxDegree, this, &kpURGController::onRangeChanged);
     subscribe(address, this, &kpURGController::onAddressChanged);
@@ -103,15 +113,28 @@ void kpURGController::update() {
     if (statusChanged) statusParameter.set(status);
 }
 
+std::string kpURGController::getAddress() const {
+    return boundedText(address.get());
+}
+
+float kpURGController::getMinDegree() const {
+    return valueInRange(minDegree, defaultMinDegree);
+}
+
+float kpURGController::getMaxDegree() const {
+    return valueInRange(maxDegree, defaultMaxDegree);
+}
+
+// The thread works with values inside the parameters' ranges, whatever a settings file held.
 void kpURGController::storeThreadSettings() {
-    threadSettings.address = address.get();
-    threadSettings.port = port.get();
-    threadSettings.minDegree = minDegree.get();
-    threadSettings.maxDegree = maxDegree.get();
-    threadSettings.median = median.get();
-    threadSettings.slopeInverse = slopeInverse.get();
-    threadSettings.backgroundThick = backgroundThick.get();
-    threadSettings.backgroundRange = backgroundRange.get();
+    threadSettings.address = boundedText(address.get());
+    threadSettings.port = boundedText(port.get());
+    threadSettings.minDegree = getMinDegree();
+    threadSettings.maxDegree = getMaxDegree();
+    threadSettings.median = valueInRange(median, defaultMedian);
+    threadSettings.slopeInverse = valueInRange(slopeInverse, defaultSlopeInverse);
+    threadSettings.backgroundThick = valueInRange(backgroundThick, defaultBackgroundThick);
+    threadSettings.backgroundRange = valueInRange(backgroundRange, defaultBackgroundRange);
 }
 
 void kpURGController::onRangeChanged(float&) {
@@ -169,40 +192,53 @@ void kpURGController::setStatus(const std::string& text) {
 void kpURGController::threadedFunction() {
     ScanProcessor processor;
     while (isThreadRunning()) {
-        const bool opened = openSensor();
-        if (opened) {
-            std::printf("opened!!!\n");
-            std::fflush(stdout);
-            startScanning();
-            processor.angles.clear();
-        } else {
-            std::printf("failed to open!!!%s\n", driver.what());
-            std::fflush(stdout);
+        std::string error;
+        // Whatever goes wrong in one connection ends that connection only: it is reported like a read error
+        // and the thread connects again after its pause.
+        try {
+            readUntilFailure(processor);
+            error = driver.what();
+        } catch (const std::exception& exception) {
+            error = std::string("acquisition failed: ") + exception.what();
+        } catch (...) {
+            error = "acquisition failed: unknown exception";
         }
-        if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
-
-        int errorCount = 0;
-        while (!reconnectRequested && isThreadRunning()) {
-            if (rangeChanged && ofGetSystemTimeMillis() - rangeChangedTime > rangeSettleMillis) {
-                driver.stop_measurement();
-                if (!startScanning()) break;
-                processor.angles.clear();
-            }
-            if (processor.current().grab(driver)) {
-                errorCount = 0;
-                processScan(processor);
-                continue;
-            }
-            if (errorCount >= toleratedReadErrors || !isToleratedReadError(driver.what())) break;
-            ++errorCount;
-            std::printf("error_cnt = %d\n", errorCount);
-            std::fflush(stdout);
-        }
-
-        publishEmpty();
+        publishEmpty(error);
         driver.stop_measurement();
         driver.close();
         sleep(reconnectPauseMillis);
+    }
+}
+
+void kpURGController::readUntilFailure(ScanProcessor& processor) {
+    const bool opened = openSensor();
+    if (opened) {
+        std::printf("opened!!!\n");
+        std::fflush(stdout);
+        startScanning();
+        processor.angles.clear();
+    } else {
+        std::printf("failed to open!!!%s\n", driver.what());
+        std::fflush(stdout);
+    }
+    if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
+
+    int errorCount = 0;
+    while (!reconnectRequested && isThreadRunning()) {
+        if (rangeChanged && ofGetSystemTimeMillis() - rangeChangedTime > rangeSettleMillis) {
+            driver.stop_measurement();
+            if (!startScanning()) return;
+            processor.angles.clear();
+        }
+        if (processor.current().grab(driver)) {
+            errorCount = 0;
+            processScan(processor);
+            continue;
+        }
+        if (errorCount >= toleratedReadErrors || !isToleratedReadError(driver.what())) return;
+        ++errorCount;
+        std::printf("error_cnt = %d\n", errorCount);
+        std::fflush(stdout);
     }
 }
 
@@ -285,11 +321,10 @@ void kpURGController::processScan(ScanProcessor& processor) {
     }
 }
 
-void kpURGController::publishEmpty() {
+void kpURGController::publishEmpty(const std::string& error) {
     std::printf("clear data\n");
     scanBuffers[scanBack].clear();
     backgroundBuffers[backgroundBack].clear();
-    const std::string error = driver.what();
     std::printf("err: %s\n", error.c_str());
     std::fflush(stdout);
     std::lock_guard<std::mutex> lock(swapMutex);

@@ -32,12 +32,14 @@ public:
     void start();
     // Points of the front scan in sensor millimetres; unchanged until the next update().
     std::vector<ofVec2f>& frontPoints() { return scanBuffers[scanFront].points; }
-    std::string getAddress() const { return address.get(); }
+    // The address the thread connects to: "IP" cut to the length a text field holds.
+    std::string getAddress() const;
     float getSensorMinDegree() const { return sensorMinDegree; }
     float getSensorMaxDegree() const { return sensorMaxDegree; }
     float getMaxDistance() const { return maxDistance; }
-    float getMinDegree() const { return minDegree.get(); }
-    float getMaxDegree() const { return maxDegree.get(); }
+    // The scanning range the thread sets: "Min Degree" and "Max Degree" within their range.
+    float getMinDegree() const;
+    float getMaxDegree() const;
 
 protected:
     void threadedFunction() override;
@@ -76,11 +78,13 @@ private:
     }
     void emptyFrontBackground();
 
+    // One connection: opens, starts scanning and reads until the link fails or a reconnect or stop is asked.
+    void readUntilFailure(ScanProcessor& processor);
     bool openSensor();
     bool startScanning();
     void processScan(ScanProcessor& processor);
-    // Hands empty records to the main thread after the reading loop has ended.
-    void publishEmpty();
+    // Hands empty records to the main thread after the reading loop has ended; error becomes the status.
+    void publishEmpty(const std::string& error);
     void setStatus(const std::string& text);
     float getSlopeInverse() const { return readSetting(&ThreadSettings::slopeInverse); }
 

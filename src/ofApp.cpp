@@ -1,6 +1,8 @@
 #include "ofApp.h"
 
 #include "BlobViewerUI.h"
+#include "FboAllocation.h"
+#include "ParameterRange.h"
 #include "ofxURGApp.h"
 
 #include "ofAppRunner.h"
@@ -13,6 +15,7 @@ namespace {
 const char* const panelFile = "settings.xml";
 // The DXGI number of 8-bit BGRA, the format receivers get.
 const unsigned long sharedFormat = 87;
+const ofVec2f defaultFboSize(960, 240);
 
 } // namespace
 
@@ -24,7 +27,7 @@ void ofApp::setup() {
     sender = SpoutLib::Sender::create("URG");
 
     fboSize.setName("Fbo Size");
-    fboSize.set(ofVec2f(960, 240));
+    fboSize.set(defaultFboSize);
     fboSize.setMin(ofVec2f(0, 0));
     fboSize.setMax(ofVec2f(1000, 1000));
     parameters.add(fboSize);
@@ -58,7 +61,7 @@ void ofApp::update() {
     // Not cleared: what earlier frames drew stays where no scanner image covers it now.
     combinedImage.begin(true);
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        const ofVec2f& position = positions[i].get();
+        const ofVec2f position = valueInRange(positions[i], ofVec2f(0, 0));
         apps[i]->blobViewerUI->getTexture().draw(position.x, position.y);
     }
     combinedImage.end();
@@ -72,11 +75,12 @@ void ofApp::draw() {
 }
 
 void ofApp::allocateCombinedImage(ofVec2f&) {
+    const ofVec2f size = valueInRange(fboSize, defaultFboSize);
     ofFbo::Settings settings;
-    settings.width = int(fboSize->x);
-    settings.height = int(fboSize->y);
+    settings.width = int(size.x);
+    settings.height = int(size.y);
     settings.colorFormats = {GL_RGB};
     settings.useDepth = false;
     settings.useStencil = false;
-    combinedImage.allocate(settings);
+    allocateOrKeep(combinedImage, settings, "Fbo Size");
 }

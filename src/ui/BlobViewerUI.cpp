@@ -1,5 +1,7 @@
 #include "BlobViewerUI.h"
 
+#include "FboAllocation.h"
+#include "ParameterRange.h"
 #include "kpglstate.h"
 #include "kpscope.h"
 
@@ -8,6 +10,9 @@
 #include <GL/glew.h>
 
 namespace {
+
+constexpr int defaultFboWidth = 960;
+constexpr int defaultFboHeight = 540;
 
 // Built on first use, shared by every blob renderer, released at exit.
 ofTexture& placeholderTexture() {
@@ -30,8 +35,8 @@ ofMatrix4x4 scaledToImage(const ofMatrix4x4& homography, float width, float heig
 
 BlobViewerUI::BlobViewerUI() {
     parameters.setName("Blob Viewer");
-    parameters.add(fboWidth.set("Fbo Width", 960, 100, 1000));
-    parameters.add(fboHeight.set("Fbo Height", 540, 100, 1000));
+    parameters.add(fboWidth.set("Fbo Width", defaultFboWidth, 100, 1000));
+    parameters.add(fboHeight.set("Fbo Height", defaultFboHeight, 100, 1000));
     parameters.add(strength.set("Strength", 0.25f, 0.0f, 1.0f));
     parameters.add(radius.set("Radius", 100.0f, 0.0f, 200.0f));
     parameters.add(threshold.set("Threshold", 0.5f, 0.0f, 2.0f));
@@ -49,16 +54,21 @@ bool BlobViewerUI::loadShaders() {
 }
 
 void BlobViewerUI::render() {
-    if (!blobImage.isAllocated() || blobImage.getWidth() != float(fboWidth.get()) ||
-        blobImage.getHeight() != float(fboHeight.get())) {
-        ofFbo::Settings settings;
-        settings.width = fboWidth;
-        settings.height = fboHeight;
-        settings.internalformat = GL_RGBA32F;
-        settings.useDepth = false;
-        settings.depthStencilAsTexture = false;
-        blobImage.allocate(settings);
+    ofFbo::Settings settings;
+    settings.width = valueInRange(fboWidth, defaultFboWidth);
+    settings.height = valueInRange(fboHeight, defaultFboHeight);
+    settings.internalformat = GL_RGBA32F;
+    settings.useDepth = false;
+    settings.depthStencilAsTexture = false;
+    settings = fittedToGL(settings);
+    const bool sizeChanged =
+        blobImage.getWidth() != float(settings.width) || blobImage.getHeight() != float(settings.height);
+    // A size the GL refused is not tried again every frame; the image keeps its previous size.
+    const bool refused = settings.width == refusedSize.first && settings.height == refusedSize.second;
+    if ((!blobImage.isAllocated() || sizeChanged) && !refused) {
+        if (!allocateOrKeep(blobImage, settings, "Blob Viewer")) refusedSize = {settings.width, settings.height};
     }
+    if (!blobImage.isAllocated()) return;
 
     const ofMatrix4x4 m = scaledToImage(homography, blobImage.getWidth(), blobImage.getHeight());
 

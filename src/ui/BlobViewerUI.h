@@ -11,6 +11,7 @@
 #include "ofVbo.h"
 #include "ofVec2f.h"
 
+#include <utility>
 #include <vector>
 
 // Draws one scanner's points, carried through its homography into the target rectangle, as soft
@@ -47,6 +48,8 @@ public:
 
 private:
     ofFbo blobImage;
+    // The last image size that gave no framebuffer.
+    std::pair<int, int> refusedSize{0, 0};
     ofVbo pointBuffer;
     ShaderLoader pointProgram;
     ShaderLoader thresholdProgram;

@@ -62,7 +62,7 @@ std::string ofxKPTextInput::getPrefix() const {
 }
 
 std::string ofxKPTextInput::getDisplayText() const {
-    return getPrefix() + parameter.get();
+    return getPrefix() + parameter.get().substr(0, maxLength);
 }
 
 void ofxKPTextInput::commit() {
@@ -107,7 +107,7 @@ bool ofxKPTextInput::mousePressed(ofMouseEventArgs& args) {
         }
     }
     if (parameter.isSerializable() && !editing) {
-        editText = parameter.get();
+        editText = parameter.get().substr(0, maxLength);
         editing = true;
         setNeedsRedraw();
     }
@@ -159,7 +159,7 @@ void ofxKPTextInput::onKeyPressed(ofKeyEventArgs& args) {
     case 10:
     case OF_KEY_RETURN: commit(); break;
     default:
-        if (key >= 32 && key <= 126) {
+        if (key >= 32 && key <= 126 && editText.size() < maxLength) {
             editText.insert(caret, 1, char(key));
             ++caret;
             setNeedsRedraw();

@@ -18,6 +18,9 @@ class ofxKPTextInput : public ofxBaseGui {
 public:
     // The assumed advance of every character of the GUI font; text is measured by character count.
     static constexpr double charWidth = 7.995;
+    // The field shows, edits and writes at most this many characters of its value; a longer value (from a
+    // hand-edited settings file) is cut there, and the parameter keeps it whole until the field commits.
+    static constexpr std::size_t maxLength = 255;
 
     ofxKPTextInput(ofParameter<std::string> parameter, float width, float height);
     ~ofxKPTextInput() override;
@@ -38,6 +41,7 @@ public:
 
     // The name and a space, or nothing for an unnamed parameter.
     std::string getPrefix() const;
+    // The prefix and the value, cut at maxLength.
     std::string getDisplayText() const;
     // Ends editing and sets the parameter to the edited text, which notifies its listeners even when the
     // text did not change.
