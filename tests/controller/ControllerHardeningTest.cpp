@@ -297,6 +297,20 @@ TEST(ControllerHardeningTest, OutOfRangeAndNonFiniteValuesAreUsedAsTheirInRangeV
         EXPECT_TRUE(hostileCase->hostile.frontPoints() == hostileCase->used.frontPoints());
         EXPECT_TRUE(holdsHostileValue(hostileCase->hostile, value)) << "the stored value changes only when saved";
     }
+    // Learning again takes 41 more scans: a thread that still reads scans sets "BG Calc" back to false.
+    for (const auto& hostileCase : cases) hostileCase->hostile.getParameterGroup().get<bool>("BG Calc").set(true);
+    updateUntil(
+        controllers,
+        [&] {
+            return std::none_of(cases.begin(), cases.end(), [](const std::unique_ptr<HostileCase>& c) {
+                return c->hostile.getParameterGroup().get<bool>("BG Calc").get();
+            });
+        },
+        3000);
+    for (const auto& hostileCase : cases) {
+        EXPECT_FALSE(hostileCase->hostile.getParameterGroup().get<bool>("BG Calc").get())
+            << hostileCase->value.parameter << " " << hostileCase->value.hostile << ": no scan is processed any more";
+    }
     // All threads end their last pause together.
     for (kpURGController* controller : controllers) controller->stopThread();
 }
