@@ -82,5 +82,9 @@ void ofApp::allocateCombinedImage(ofVec2f&) {
     settings.colorFormats = {GL_RGB};
     settings.useDepth = false;
     settings.useStencil = false;
+    if (allocateOrKeep(combinedImage, settings, "Fbo Size") || combinedImage.isAllocated()) return;
+    // Refused before any image existed (a stored size at set-up): the default size is used.
+    settings.width = int(defaultFboSize.x);
+    settings.height = int(defaultFboSize.y);
     allocateOrKeep(combinedImage, settings, "Fbo Size");
 }

@@ -11,8 +11,11 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,6 +201,84 @@ TEST_F(Compositor, StoredSettingsGiveTheImageItsSizeAtSetUp) {
     EXPECT_EQ(compositor->combinedImage.getWidth(), 320.0f);
     EXPECT_EQ(compositor->combinedImage.getHeight(), 200.0f);
     EXPECT_EQ(compositor->positions[0].get(), ofVec2f(12, 34));
+}
+
+} // namespace
+
+namespace {
+
+// What a hand-edited "settings.xml" may hold for "Fbo Size", and the image that is made from it.
+struct StoredFboSize {
+    const char* text;
+    int width;
+    int height;
+};
+
+class CompositorFboSize : public Compositor, public testing::WithParamInterface<StoredFboSize> {};
+
+TEST_P(CompositorFboSize, AStoredSizeIsUsedWithinItsRangeAndTheFileIsLeftAsItIs) {
+    startCompositor();
+    compositor->fboSize = ofVec2f(320, 200);
+    compositor->panel.saveToFile("settings.xml");
+    compositor.reset();
+    const std::filesystem::path file = dataRoot / "settings.xml";
+    std::string text = ofBufferFromFile(file.string()).getText();
+    const std::string::size_type at = text.find("320, 200");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 8, GetParam().text);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+
+    testing::internal::CaptureStdout();
+    startCompositor();
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(compositor->combinedImage.getWidth(), float(GetParam().width)) << console;
+    EXPECT_EQ(compositor->combinedImage.getHeight(), float(GetParam().height)) << console;
+    SpoutFrameReceiver receiver;
+    updateCapturing();
+    ASSERT_TRUE(receiver.setSenderName("URG"));
+    SpoutFrame frame;
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    EXPECT_EQ(frame.width, unsigned(GetParam().width));
+    EXPECT_EQ(ofBufferFromFile(file.string()).getText(), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(HandEdited, CompositorFboSize,
+                         // The reader stops at a number too large for a float: the height reads as 0.
+                         testing::Values(StoredFboSize{"1e308, 1e308", 960, 240},
+                                         StoredFboSize{"500, 1e308", 500, 1000},
+                                         StoredFboSize{"100000, 100000", 1000, 1000},
+                                         StoredFboSize{"-1e9, 500", 960, 240}, StoredFboSize{"0, 240", 960, 240},
+                                         StoredFboSize{"640.5, 1e30", 640, 1000}));
+
+TEST_F(Compositor, ASizeThatGivesNoImageKeepsThePreviousOneWithOneMessage) {
+    startCompositor();
+    compositor->fboSize = ofVec2f(640, 480);
+    updateCapturing();
+
+    testing::internal::CaptureStdout();
+    compositor->fboSize = ofVec2f(0, 480);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "Fbo Size: no framebuffer of 0 x 480 can be made; it stays 640 x 480\n");
+    EXPECT_TRUE(compositor->combinedImage.isAllocated());
+    EXPECT_EQ(compositor->combinedImage.getWidth(), 640.0f);
+    EXPECT_EQ(compositor->fboSize.get(), ofVec2f(0, 480));
+    // Still shared, at the size in use: the sender is not made again.
+    EXPECT_EQ(updateCapturing(), "");
+}
+
+TEST_F(Compositor, ANonFiniteSizeCountsAsTheDefaultAndPositionsStayInTheirRange) {
+    addScanner(100, true);
+    startCompositor();
+    compositor->fboSize = ofVec2f(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(compositor->combinedImage.getWidth(), 960.0f);
+    EXPECT_EQ(compositor->combinedImage.getHeight(), 240.0f);
+    EXPECT_TRUE(std::isnan(compositor->fboSize->x));
+
+    // A position of -1e30 is used as 0: the blob image lands at the left edge.
+    compositor->positions[0] = ofVec2f(-1e30f, std::numeric_limits<float>::quiet_NaN());
+    updateCapturing();
+    const ofPixels pixels = combined();
+    EXPECT_TRUE(bright(pixels, 50, 50));
 }
 
 } // namespace
