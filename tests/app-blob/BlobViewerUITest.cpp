@@ -352,3 +352,24 @@ TEST(BlobStageCatalogueProgram, TheStoredTextsCompileAndLink) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BlobRender, ImageSizesFromAFileAreUsedWithinTheirRanges) {
+    blob.fboWidth = 100000;
+    blob.fboHeight = -5;
+    const ofFloatPixels pixels = renderAndRead();
+    EXPECT_EQ(pixels.getWidth(), 1000u);
+    EXPECT_EQ(pixels.getHeight(), 100u);
+    EXPECT_EQ(blob.fboWidth.get(), 100000) << "the stored value changes only when saved";
+    EXPECT_EQ(blob.fboHeight.get(), -5);
+
+    // The size in use did not change, so the image is not made again.
+    blob.fboWidth = 2000000000;
+    const ofTexture& image = blob.getTexture();
+    const unsigned texture = image.getTextureData().textureID;
+    blob.render();
+    EXPECT_EQ(blob.getTexture().getTextureData().textureID, texture);
+}
+
+} // namespace

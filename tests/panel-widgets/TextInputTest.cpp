@@ -278,3 +278,26 @@ TEST_F(TextInputTest, PressInAFieldOfAnotherWindowCommitsTooAndKeysStayPerWindow
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextInputTest, AValueLongerThanTheFieldHoldsIsShownEditedAndWrittenCutAt255Characters) {
+    const std::string loaded(100000, '1');
+    ip.set(loaded);
+    w().frame();
+    EXPECT_EQ(ipInput->getDisplayText(), "IP " + std::string(255, '1'));
+    EXPECT_EQ(ip.get(), loaded) << "the parameter keeps the text until the field commits";
+
+    pressAt(ipInput, 190);
+    ASSERT_TRUE(ipInput->isEditing());
+    EXPECT_EQ(ipInput->getEditText(), std::string(255, '1'));
+    w().key(OF_KEY_END);
+    type("2");
+    EXPECT_EQ(ipInput->getEditText().size(), 255u) << "a full field takes no more characters";
+    w().key(OF_KEY_BACKSPACE);
+    type("23");
+    w().key(OF_KEY_RETURN);
+    EXPECT_EQ(ip.get(), std::string(254, '1') + "2");
+}
+
+} // namespace
