@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -23,7 +24,9 @@ TEST(ParameterRange, FloatsAreClampedAndNonFiniteValuesCountAsTheDefault) {
     for (const FloatCase& c : cases) {
         parameter.set(c.stored);
         EXPECT_EQ(valueInRange(parameter, 0.3f), c.used) << c.stored;
-        if (c.stored == c.stored) EXPECT_EQ(parameter.get(), c.stored) << "the parameter keeps what it was given";
+        if (!std::isnan(c.stored)) {
+            EXPECT_EQ(parameter.get(), c.stored) << "the parameter keeps what it was given";
+        }
     }
 }
 
