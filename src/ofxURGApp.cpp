@@ -52,7 +52,8 @@ void ofxURGApp::setup() {
     parameters.add(homoUI->getParameters());
     parameters.add(blobViewerUI->parameters);
 
-    ofDirectory::createDirectory("settings/", true, false);
+    // With its parents: a data folder that does not exist yet would lose every save.
+    ofDirectory::createDirectory("settings/", true, true);
     const std::string panelFile = "settings/" + makeFileName("urg", index);
     panel.buildFromGroup(parameters, panelFile, 10, 10);
     panel.loadFromFile(panelFile);

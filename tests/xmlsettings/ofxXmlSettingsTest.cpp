@@ -127,7 +127,9 @@ TEST_F(XmlSettings, SavingIntoAMissingFolderFailsAndLeavesNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(saveCalibration({{1, 2}}, "nowhere/urg_homo_0.xml"));
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("[error] ofxXmlSettings: saveFile(): cannot create a temporary file beside"), std::string::npos)
+    EXPECT_NE(log.find("[error] ofxXmlSettings: saveFile(): \"" + (root / "nowhere/urg_homo_0.xml").string() +
+                       "\" not written: cannot create a temporary file beside it"),
+              std::string::npos)
         << log;
     EXPECT_FALSE(fs::exists(root / "nowhere"));
 }

@@ -93,8 +93,8 @@ bool ofxKPPanel::setValue(float mx, float my, bool check) {
                 return true;
             }
             if (saveBox.inside(mx, my)) {
-                saveToFile(filename);
-                savePressed.notify(this);
+                // Listeners are told of a written file only; a failed save has logged why.
+                if (saveToFile(filename)) savePressed.notify(this);
                 return true;
             }
         }

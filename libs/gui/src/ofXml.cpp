@@ -4,17 +4,13 @@
 #include "ofLog.h"
 #include "ofParameter.h"
 #include "ofParameterGroup.h"
+#include "ofXmlFile.h"
 
 #include <tinyxml.h>
 
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -36,18 +32,6 @@ TiXmlElement& findOrAppendChild(TiXmlElement& parent, const std::string& name) {
 std::string elementNameOf(const ofAbstractParameter& parameter) {
     std::string name = ofXml::escapeName(parameter.getName());
     return name.empty() ? "UnknownName" : name;
-}
-
-void setText(TiXmlElement& element, const std::string& text) {
-    element.Clear();
-    if (!text.empty()) {
-        element.LinkEndChild(new TiXmlText(text.c_str()));
-    }
-}
-
-std::string textOf(const TiXmlElement& element) {
-    const char* text = element.GetText();
-    return text ? text : "";
 }
 
 // Numbers are read by stream extraction into a zero value, so text that does not start with a number gives 0.
@@ -108,9 +92,36 @@ private:
     bool previous;
 };
 
-bool fileExists(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+void collectElements(TiXmlNode& node, std::vector<TiXmlElement*>& elements) {
+    for (TiXmlElement* child = node.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        elements.push_back(child);
+        collectElements(*child, elements);
+    }
+}
+
+// The text of an element's content as it stands in a file, decoded by the parser itself; a final character
+// that is not white space keeps it from dropping the text.
+bool decodeText(const std::string& raw, std::string& decoded) {
+    TiXmlDocument fragment;
+    fragment.Parse(("<t>" + raw + ".</t>").c_str());
+    const char* text = fragment.Error() || !fragment.RootElement() ? nullptr : fragment.RootElement()->GetText();
+    if (!text) return false;
+    decoded.assign(text, std::strlen(text) - 1);
+    return true;
+}
+
+// Elements that the parser left without content although the file gives them text: that text was white
+// space only.
+std::map<const TiXmlElement*, std::string> blankTextsOf(TiXmlDocument& document, const ofXmlFileContent& file) {
+    std::map<const TiXmlElement*, std::string> texts;
+    std::vector<TiXmlElement*> elements;
+    collectElements(document, elements);
+    if (elements.size() != file.elementCount) return texts;
+    for (const auto& [index, raw] : file.elementTexts) {
+        std::string decoded;
+        if (!elements[index]->FirstChild() && decodeText(raw, decoded)) texts[elements[index]] = decoded;
+    }
+    return texts;
 }
 
 } // namespace
@@ -131,26 +142,34 @@ std::string ofXml::escapeName(const std::string& name) {
 
 bool ofXml::load(const std::string& path) {
     const std::string fullPath = ofToDataPath(path);
-    std::ifstream file(fullPath, std::ios::binary);
-    if (!file || !fileExists(fullPath)) {
+    const ofXmlFileContent file = ofReadXmlFile(fullPath);
+    if (file.status == ofXmlFileContent::Status::Missing) {
         ofLogError("ofXml") << "load(): \"" << fullPath << "\" not found";
         return false;
     }
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    if (file.status == ofXmlFileContent::Status::Refused) {
+        ofLogError("ofXml") << "parse error: " << file.reason << " (" << fullPath << ")";
+        document = std::make_unique<TiXmlDocument>();
+        blankTexts.clear();
+        return false;
+    }
 
     auto parsed = std::make_unique<TiXmlDocument>();
+    std::map<const TiXmlElement*, std::string> blanks;
     {
         WhiteSpaceKept keep;
-        parsed->Parse(contents.str().c_str());
+        parsed->Parse(file.text.c_str());
+        if (!parsed->Error()) blanks = blankTextsOf(*parsed, file);
     }
     if (parsed->Error()) {
         ofLogError("ofXml") << "parse error: " << parsed->ErrorDesc() << " (" << fullPath << ", line "
                             << parsed->ErrorRow() << ", column " << parsed->ErrorCol() << ")";
         document = std::make_unique<TiXmlDocument>();
+        blankTexts.clear();
         return false;
     }
     document = std::move(parsed);
+    blankTexts = std::move(blanks);
     return true;
 }
 
@@ -164,41 +183,9 @@ std::string ofXml::toString() const {
 
 bool ofXml::save(const std::string& path) const {
     const std::string fullPath = ofToDataPath(path);
-    const std::string text = toString();
-
-    std::string temporary = fullPath + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        ofLogError("ofXml") << "save(): cannot create a temporary file beside \"" << fullPath
-                            << "\": " << std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; a settings file keeps the mode of the file it replaces.
-    struct stat info;
-    fchmod(fd, stat(fullPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
-
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    const bool complete = written == text.size() && fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!complete) {
-        ofLogError("ofXml") << "save(): writing \"" << temporary << "\" failed: " << std::strerror(writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
-        ofLogError("ofXml") << "save(): cannot replace \"" << fullPath << "\": " << std::strerror(errno);
-        ::unlink(temporary.c_str());
+    std::string whyNot;
+    if (!ofReplaceFileAtomically(fullPath, toString(), whyNot)) {
+        ofLogError("ofXml") << "save(): \"" << fullPath << "\" not written: " << whyNot;
         return false;
     }
     return true;
@@ -251,6 +238,22 @@ void ofXml::writeMembers(const ofParameterGroup& group, TiXmlElement& element) {
             setText(child, member.toString());
         }
     }
+}
+
+void ofXml::setText(TiXmlElement& element, const std::string& text) {
+    std::vector<TiXmlElement*> removed{&element};
+    collectElements(element, removed);
+    for (const TiXmlElement* gone : removed) blankTexts.erase(gone);
+    element.Clear();
+    if (!text.empty()) {
+        element.LinkEndChild(new TiXmlText(text.c_str()));
+    }
+}
+
+std::string ofXml::textOf(const TiXmlElement& element) const {
+    if (const char* text = element.GetText()) return text;
+    const auto blank = blankTexts.find(&element);
+    return blank == blankTexts.end() ? "" : blank->second;
 }
 
 void ofXml::deserialize(ofAbstractParameter& parameter) {

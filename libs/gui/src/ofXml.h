@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,7 +20,8 @@ public:
     ofXml& operator=(const ofXml&) = delete;
 
     // Reads a file (relative paths from the data folder). A missing file keeps the document and returns false;
-    // a file that is not well-formed XML empties it.
+    // a file that is not well-formed XML empties it, and so does one that is no regular file, is too large or
+    // nests too deeply to be parsed safely.
     bool load(const std::string& path);
     // Writes the document with tab indentation and no declaration. The text goes to a temporary file beside
     // the target that then replaces it, so an interrupted save never leaves a truncated file.
@@ -40,6 +42,10 @@ public:
 private:
     void writeMembers(const ofParameterGroup& group, TiXmlElement& element);
     void readMembers(ofParameterGroup& group, const TiXmlElement& element, const std::string& path);
+    void setText(TiXmlElement& element, const std::string& text);
+    std::string textOf(const TiXmlElement& element) const;
 
     std::unique_ptr<TiXmlDocument> document;
+    // Texts of white space only, which TinyXML drops while parsing, by the element that held them in the file.
+    std::map<const TiXmlElement*, std::string> blankTexts;
 };

@@ -55,10 +55,10 @@ void ofxBaseGui::loadFromFile(const std::string& filename) {
     loadFrom(*serializer);
 }
 
-void ofxBaseGui::saveToFile(const std::string& filename) {
+bool ofxBaseGui::saveToFile(const std::string& filename) {
     serializer->load(filename);
     saveTo(*serializer);
-    serializer->save(filename);
+    return serializer->save(filename);
 }
 
 void ofxBaseGui::saveTo(ofXml& xml) {

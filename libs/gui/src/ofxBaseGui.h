@@ -29,9 +29,10 @@ public:
     // children, and draws the batch (rebuilt when a drawing was regenerated).
     void draw();
 
-    // Fill the parameter from a settings file (relative paths from the data folder), or write it there.
+    // Fill the parameter from a settings file (relative paths from the data folder), or write it there; false
+    // (and logged with the reason) when the file could not be written.
     void loadFromFile(const std::string& filename);
-    void saveToFile(const std::string& filename);
+    bool saveToFile(const std::string& filename);
     virtual void saveTo(ofXml& serializer);
     virtual void loadFrom(ofXml& serializer);
 

@@ -1,68 +1,28 @@
 #include "ofxXmlSettings.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "ofFileUtils.h"
 #include "ofLog.h"
 #include "ofUtils.h"
+#include "ofXmlFile.h"
 
 namespace {
 
 const char* const logModule = "ofxXmlSettings";
 
-bool writeAll(int fd, const std::string& text) {
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+// TinyXML's own file loading reads line breaks of any platform as '\n'; text given to it in memory is read as
+// it is, so the same is done here first.
+std::string withUnixLineBreaks(const std::string& text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            result += text[i];
+        } else {
+            result += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
         }
-        written += static_cast<size_t>(n);
     }
-    return true;
-}
-
-// Writes text to a temporary file in the target's folder, flushes it to disk and renames it over the
-// target: readers and a crash see either the old file or the new one, never a part of it.
-bool replaceFile(const std::string& fullPath, const std::string& text) {
-    std::string temporary = fullPath + ".XXXXXX";
-    const int fd = mkstemp(&temporary[0]);
-    if (fd < 0) {
-        ofLogError(logModule) << "saveFile(): cannot create a temporary file beside \"" << fullPath
-                              << "\": " << std::strerror(errno);
-        return false;
-    }
-    // mkstemp makes the file private; the new file keeps the mode of the one it replaces.
-    struct stat info;
-    fchmod(fd, ::stat(fullPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
-
-    const bool complete = writeAll(fd, text) && fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!complete) {
-        ofLogError(logModule) << "saveFile(): writing \"" << temporary << "\" failed: " << std::strerror(writeError);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
-        ofLogError(logModule) << "saveFile(): cannot replace \"" << fullPath << "\": " << std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with its folder.
-    const int folder = ::open(ofFilePath::getEnclosingDirectory(fullPath, false).c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder >= 0) {
-        fsync(folder);
-        ::close(folder);
-    }
-    return true;
+    return result;
 }
 
 // The which-th element named tag directly inside parent, or null.
@@ -78,13 +38,19 @@ auto nthChild(Node& parent, const std::string& tag, int which) -> decltype(paren
 
 bool ofxXmlSettings::loadFile(const std::string& path) {
     pushed.clear();
+    document.Clear();
     const std::string fullPath = ofToDataPath(path);
-    if (document.LoadFile(fullPath)) return true;
-    // TinyXML reports a missing file as an error too; only a file that exists but does not parse is logged.
-    if (document.ErrorId() != TiXmlBase::TIXML_ERROR_OPENING_FILE) {
-        ofLogError(logModule) << "loadFile(): \"" << fullPath << "\" is not valid XML: " << document.ErrorDesc()
-                              << " at line " << document.ErrorRow() << ", column " << document.ErrorCol();
+    const ofXmlFileContent file = ofReadXmlFile(fullPath);
+    // A missing file is not an error: the caller keeps its defaults.
+    if (file.status == ofXmlFileContent::Status::Missing) return false;
+    if (file.status == ofXmlFileContent::Status::Refused) {
+        ofLogError(logModule) << "loadFile(): \"" << fullPath << "\" cannot be read: " << file.reason;
+        return false;
     }
+    document.Parse(withUnixLineBreaks(file.text).c_str());
+    if (!document.Error()) return true;
+    ofLogError(logModule) << "loadFile(): \"" << fullPath << "\" is not valid XML: " << document.ErrorDesc()
+                          << " at line " << document.ErrorRow() << ", column " << document.ErrorCol();
     document.Clear();
     return false;
 }
@@ -94,7 +60,11 @@ bool ofxXmlSettings::saveFile(const std::string& path) const {
     printer.SetIndent("    ");
     printer.SetLineBreak("\n");
     document.Accept(&printer);
-    return replaceFile(ofToDataPath(path), printer.Str());
+    const std::string fullPath = ofToDataPath(path);
+    std::string whyNot;
+    if (ofReplaceFileAtomically(fullPath, printer.Str(), whyNot)) return true;
+    ofLogError(logModule) << "saveFile(): \"" << fullPath << "\" not written: " << whyNot;
+    return false;
 }
 
 bool ofxXmlSettings::pushTag(const std::string& tag, int which) {

@@ -15,8 +15,9 @@ public:
     ofxXmlSettings(const ofxXmlSettings&) = delete;
     ofxXmlSettings& operator=(const ofxXmlSettings&) = delete;
 
-    // Replaces the document with the file's and returns to the top level. A missing file or one that is not
-    // well-formed XML (logged with its line and column) leaves an empty document and returns false.
+    // Replaces the document with the file's and returns to the top level. A missing file, one that is not
+    // well-formed XML (logged with its line and column) and one that cannot be read safely (no regular file,
+    // too large or nested too deeply; logged with the reason) leave an empty document and return false.
     bool loadFile(const std::string& path);
     bool load(const std::string& path) { return loadFile(path); }
     // Writes the whole document. The text goes to a temporary file beside the target that then replaces it,

@@ -2,11 +2,18 @@
 
 #include "ofLog.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +27,24 @@ std::mutex& dataRootMutex() {
 std::string& dataRoot() {
     static std::string root = ofFilePath::join(ofFilePath::getCurrentExeDir(), "data/");
     return root;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& fullPath) {
+    const fs::path folder = fs::path(fullPath).parent_path();
+    return folder.empty() ? "." : folder.string();
 }
 
 } // namespace
@@ -134,6 +159,38 @@ std::string ofFilePath::getCurrentWorkingDirectory() {
     std::error_code error;
     fs::path cwd = fs::current_path(error);
     return error ? std::string() : cwd.string();
+}
+
+bool ofReplaceFileAtomically(const std::string& fullPath, const std::string& bytes, std::string& whyNot) {
+    std::string temporary = fullPath + ".XXXXXX";
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) {
+        whyNot = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+        return false;
+    }
+    // mkostemp makes the file private; a replaced file keeps its mode.
+    struct stat info;
+    fchmod(fd, ::stat(fullPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
+
+    const bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    if (!complete) {
+        whyNot = "writing \"" + temporary + "\" failed: " + std::strerror(writeError);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
+        whyNot = std::string("cannot replace it: ") + std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const int folder = ::open(folderOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 bool ofDirectory::createDirectory(const std::string& path, bool relativeToData, bool recursive) {
