@@ -1,0 +1,180 @@
+// Panel settings files that are hostile or odd: each is read as the serializer's documented paths say, with
+// one message naming the file; and strings of any white space come back as they were written.
+#include "ofParameter.h"
+#include "ofParameterGroup.h"
+#include "ofXml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PanelFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("gui-xml-hostile-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        file = (root / "settings.xml").string();
+
+        port.set("Port", "10940");
+        size.set("Fbo Size", 960);
+        controller.setName("URG Controller");
+        controller.add(port, size);
+        main.setName("Main");
+        main.add(controller);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void write(const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
+    std::string read() const {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path root;
+    std::string file;
+    ofParameter<std::string> port;
+    ofParameter<int> size;
+    ofParameterGroup controller;
+    ofParameterGroup main;
+};
+
+std::string nested(int levels) {
+    std::string text;
+    for (int i = 0; i < levels; ++i) text += "<a>";
+    return text;
+}
+
+struct Hostile {
+    const char* kind;
+    std::string content; // empty with isFolder: a folder takes the file's place
+    bool isFolder;
+    const char* error; // the one error message, or null for a file that parses
+};
+
+const std::string valid = "<Main>\n\t<URG_Controller>\n\t\t<Port>1</Port>\n\t</URG_Controller>\n</Main>\n";
+
+const Hostile hostileFiles[] = {
+    {"empty", "", false, "parse error: Error document empty"},
+    {"truncated", valid.substr(0, valid.size() / 2), false, "parse error: "},
+    {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<\x80\xff", 19), false, "parse error: "},
+    {"deeply nested", nested(300000), false, "parse error: its elements nest deeper than 64 levels"},
+    {"oversized", "<Main><Pad>" + std::string(1 << 20, 'x') + "</Pad></Main>", false,
+     "parse error: it is larger than 1048576 bytes"},
+    {"a folder", "", true, "parse error: it is not a regular file"},
+    {"of another root", "<Other>\n\t<Port>1</Port>\n</Other>\n", false, nullptr},
+};
+
+TEST_F(PanelFile, AHostileFileKeepsTheValuesWithOneMessageNamingIt) {
+    for (const Hostile& h : hostileFiles) {
+        SCOPED_TRACE(h.kind);
+        fs::remove_all(file);
+        if (h.isFolder) {
+            fs::create_directories(root / "settings.xml" / "inner");
+        } else {
+            write(h.content);
+        }
+        port = "10940";
+        size = 960;
+        ofXml xml;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(xml.load(file), h.error == nullptr);
+        xml.deserialize(main);
+        const std::string warnings = testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(port.get(), "10940");
+        EXPECT_EQ(size.get(), 960);
+        if (h.error) {
+            EXPECT_EQ(errors.rfind(std::string("[error] ofXml: ") + h.error, 0), 0u) << errors;
+            EXPECT_NE(errors.find(file), std::string::npos) << errors;
+            EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+            EXPECT_NE(warnings.find("setTo(): empty document"), std::string::npos) << warnings;
+        } else {
+            EXPECT_EQ(errors, "");
+            EXPECT_NE(warnings.find("setTo(): invalid path \"Other/Main\""), std::string::npos) << warnings;
+        }
+    }
+}
+
+// A save starts from what the load made of the file: a fresh file from the group alone after a parse error.
+TEST_F(PanelFile, SavingOverAHostileFileWritesTheGroupOrSaysWhyNot) {
+    const std::string fresh = "<Main>\n\t<URG_Controller>\n\t\t<Port>10940</Port>\n\t\t<Fbo_Size>960</Fbo_Size>\n"
+                              "\t</URG_Controller>\n</Main>\n";
+    for (const Hostile& h : hostileFiles) {
+        SCOPED_TRACE(h.kind);
+        fs::remove_all(file);
+        if (h.isFolder) {
+            fs::create_directories(root / "settings.xml" / "inner");
+        } else {
+            write(h.content);
+        }
+        ofXml xml;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        xml.load(file);
+        xml.serialize(main);
+        const bool saved = xml.save(file);
+        testing::internal::GetCapturedStdout();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (h.isFolder) {
+            EXPECT_FALSE(saved);
+            EXPECT_NE(errors.find("save(): \"" + file + "\" not written: cannot replace it: "), std::string::npos)
+                << errors;
+            EXPECT_TRUE(fs::is_directory(root / "settings.xml" / "inner"));
+        } else if (h.error) {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(read(), fresh);
+        } else {
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(read(), "<Other>\n\t<Port>1</Port>\n\t<Main>\n\t\t<URG_Controller>\n\t\t\t<Port>10940</Port>\n"
+                              "\t\t\t<Fbo_Size>960</Fbo_Size>\n\t\t</URG_Controller>\n\t</Main>\n</Other>\n");
+        }
+    }
+}
+
+TEST_F(PanelFile, StringsOfAnyWhiteSpaceReadBackAsWritten) {
+    const std::string texts[] = {" ", "   ", "\t", "\n", "\r\n", " \t\n ", " lead", "trail ", "in  ner", "&<>\"'", ""};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("\"" + text + "\"");
+        port = text;
+        ofXml writer;
+        writer.serialize(main);
+        ASSERT_TRUE(writer.save(file));
+        port = "sentinel";
+        ofXml reader;
+        ASSERT_TRUE(reader.load(file));
+        reader.deserialize(main);
+        EXPECT_EQ(port.get(), text);
+    }
+    port = " ";
+    ofXml xml;
+    xml.serialize(main);
+    ASSERT_TRUE(xml.save(file));
+    EXPECT_NE(read().find("\t\t<Port> </Port>\n"), std::string::npos) << read();
+}
+
+TEST_F(PanelFile, AWhiteSpaceTextReplacedAfterLoadingReadsAsItsNewValue) {
+    write("<Main>\n\t<URG_Controller>\n\t\t<Port>  </Port>\n\t</URG_Controller>\n</Main>\n");
+    ofXml xml;
+    ASSERT_TRUE(xml.load(file));
+    port = "";
+    xml.serialize(main);
+    port = "sentinel";
+    xml.deserialize(main);
+    EXPECT_EQ(port.get(), "");
+}
+
+} // namespace
