@@ -1,16 +1,14 @@
 // Hostile calibration-point files: each is a file that cannot be read, the editor keeps its points, and one
 // message names the file.
 #include "HomoUI.h"
+#include "HostileFiles.h"
 #include "TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -19,48 +17,41 @@ public:
     using HomoUI::points;
 };
 
-std::string nested(int levels) {
-    std::string text;
-    for (int i = 0; i < levels; ++i) text += "<a>";
-    return text;
+// Loads the editor's calibration-point file and returns what was logged as errors.
+std::string load(Editor& editor) {
+    editor.filePath = "settings/urg_homo_0.xml";
+    testing::internal::CaptureStderr();
+    editor.load();
+    return testing::internal::GetCapturedStderr();
 }
 
-struct Hostile {
-    const char* kind;
-    std::string content;
-    bool isFolder;
+struct Case {
+    HostileFile kind;
     const char* error; // the start of the one error message after the file's name
 };
 
 const std::string valid = "<CALIBRATION_DATA>\n    <PT_PAIR>\n        <SRC_X>100.000000000</SRC_X>\n"
                           "        <SRC_Y>200.000000000</SRC_Y>\n    </PT_PAIR>\n</CALIBRATION_DATA>\n";
+const std::string otherRoot = "<POINTS><PT_PAIR><SRC_X>1</SRC_X></PT_PAIR></POINTS>\n";
 
 TEST(HomoUIHostileFile, LeavesThePointsAsTheyWereWithOneMessageNamingTheFile) {
-    const Hostile cases[] = {
-        {"empty", "", false, "is not valid XML: Error document empty"},
-        {"truncated", valid.substr(0, valid.size() / 2), false, "is not valid XML: "},
-        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<\x80\xff", 19), false, "is not valid XML: "},
-        {"deeply nested", nested(300000), false, "cannot be read: its elements nest deeper than 64 levels"},
-        {"oversized", "<CALIBRATION_DATA>" + std::string(1 << 20, ' ') + "</CALIBRATION_DATA>", false,
-         "cannot be read: it is larger than 1048576 bytes"},
-        {"a folder", "", true, "cannot be read: it is not a regular file"},
+    const Case cases[] = {
+        {HostileFile::Empty, "is not valid XML: Error document empty"},
+        {HostileFile::Truncated, "is not valid XML: "},
+        {HostileFile::Binary, "is not valid XML: "},
+        {HostileFile::DeeplyNested, "cannot be read: its elements nest deeper than 64 levels"},
+        {HostileFile::Oversized, "cannot be read: it is larger than 1048576 bytes"},
+        {HostileFile::Folder, "cannot be read: it is not a regular file"},
     };
-    for (const Hostile& h : cases) {
-        SCOPED_TRACE(h.kind);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
         TempDataFolder data;
-        if (h.isFolder) {
-            fs::create_directories(data.path("settings/urg_homo_0.xml/inner"));
-        } else {
-            data.write("settings/urg_homo_0.xml", h.content);
-        }
+        placeHostileFile(c.kind, data.path("settings/urg_homo_0.xml"), valid, otherRoot);
         Editor editor;
-        editor.filePath = "settings/urg_homo_0.xml";
-        testing::internal::CaptureStderr();
-        editor.load();
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = load(editor);
         EXPECT_EQ(editor.points, std::vector<ofVec2f>(4, ofVec2f(0, 0)));
         const std::string expected =
-            "[error] ofxXmlSettings: loadFile(): \"" + data.path("settings/urg_homo_0.xml") + "\" " + h.error;
+            "[error] ofxXmlSettings: loadFile(): \"" + data.path("settings/urg_homo_0.xml") + "\" " + c.error;
         EXPECT_EQ(errors.rfind(expected, 0), 0u) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
     }
@@ -69,12 +60,9 @@ TEST(HomoUIHostileFile, LeavesThePointsAsTheyWereWithOneMessageNamingTheFile) {
 // A file of another root element is read, and the missing element is reported by the addon.
 TEST(HomoUIHostileFile, AnotherRootElementLeavesThePoints) {
     TempDataFolder data;
-    data.write("settings/urg_homo_0.xml", "<POINTS><PT_PAIR><SRC_X>1</SRC_X></PT_PAIR></POINTS>\n");
+    placeHostileFile(HostileFile::OtherRoot, data.path("settings/urg_homo_0.xml"), valid, otherRoot);
     Editor editor;
-    editor.filePath = "settings/urg_homo_0.xml";
-    testing::internal::CaptureStderr();
-    editor.load();
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = load(editor);
     EXPECT_EQ(editor.points, std::vector<ofVec2f>(4, ofVec2f(0, 0)));
     EXPECT_NE(errors.find("[error] ofxXmlSettings: pushTag(): tag \"CALIBRATION_DATA\""), std::string::npos) << errors;
 }

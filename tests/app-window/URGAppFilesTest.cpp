@@ -2,6 +2,7 @@
 // fails is not announced, and a data folder that does not exist yet is made so that saves are kept.
 #include "HiddenWindow.h"
 #include "HomoUI.h"
+#include "HostileFiles.h"
 #include "TempDataFolder.h"
 #include "ofxURGApp.h"
 
@@ -61,14 +62,8 @@ protected:
     std::string startUpErrors;
 };
 
-std::string nested(int levels) {
-    std::string text;
-    for (int i = 0; i < levels; ++i) text += "<a>";
-    return text;
-}
-
 TEST_F(ScannerWindowFiles, StartsWithADeeplyNestedPanelFileAndAFolderForItsCalibrationPoints) {
-    data.write("settings/urg_0.xml", nested(300000));
+    data.write("settings/urg_0.xml", deeplyNestedXml());
     fs::create_directories(data.path("settings/urg_homo_0.xml/inner"));
     open();
     EXPECT_NE(startUpErrors.find("parse error: its elements nest deeper than 64 levels (" +
@@ -83,7 +78,7 @@ TEST_F(ScannerWindowFiles, StartsWithADeeplyNestedPanelFileAndAFolderForItsCalib
 
 TEST_F(ScannerWindowFiles, StartsWithAFolderForItsPanelFileAndADeeplyNestedCalibrationFile) {
     fs::create_directories(data.path("settings/urg_0.xml/inner"));
-    data.write("settings/urg_homo_0.xml", nested(300000));
+    data.write("settings/urg_homo_0.xml", deeplyNestedXml());
     open();
     EXPECT_NE(startUpErrors.find("parse error: it is not a regular file"), std::string::npos) << startUpErrors;
     EXPECT_NE(startUpErrors.find("cannot be read: its elements nest deeper"), std::string::npos) << startUpErrors;

@@ -1,4 +1,5 @@
 // Reading XML files guarded against hostile content, and replacing files so that no crash leaves a torn one.
+#include "HostileFiles.h"
 #include "ofFileUtils.h"
 #include "ofXmlFile.h"
 
@@ -91,9 +92,7 @@ TEST_F(XmlFileGuard, NestingBeyondTheDepthBoundIsRefused) {
     EXPECT_EQ(deep.status, Status::Refused);
     EXPECT_EQ(deep.reason, "its elements nest deeper than 64 levels");
     // The start-up crash: 300 000 levels, also unclosed.
-    std::string hostile;
-    for (int i = 0; i < 300000; ++i) hostile += "<a>";
-    write("hostile.xml", hostile);
+    write("hostile.xml", deeplyNestedXml());
     EXPECT_EQ(ofReadXmlFile(path("hostile.xml")).status, Status::Refused);
 }
 

@@ -1,11 +1,13 @@
 // Panel settings files that are hostile or odd: each is read as the serializer's documented paths say, with
 // one message naming the file; and strings of any white space come back as they were written.
+#include "HostileFiles.h"
 #include "ofParameter.h"
 #include "ofParameterGroup.h"
 #include "ofXml.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,55 +52,42 @@ protected:
     ofParameterGroup main;
 };
 
-std::string nested(int levels) {
-    std::string text;
-    for (int i = 0; i < levels; ++i) text += "<a>";
-    return text;
-}
-
-struct Hostile {
-    const char* kind;
-    std::string content; // empty with isFolder: a folder takes the file's place
-    bool isFolder;
+struct Case {
+    HostileFile kind;
     const char* error; // the one error message, or null for a file that parses
 };
 
 const std::string valid = "<Main>\n\t<URG_Controller>\n\t\t<Port>1</Port>\n\t</URG_Controller>\n</Main>\n";
+const std::string otherRoot = "<Other>\n\t<Port>1</Port>\n</Other>\n";
 
-const Hostile hostileFiles[] = {
-    {"empty", "", false, "parse error: Error document empty"},
-    {"truncated", valid.substr(0, valid.size() / 2), false, "parse error: "},
-    {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<\x80\xff", 19), false, "parse error: "},
-    {"deeply nested", nested(300000), false, "parse error: its elements nest deeper than 64 levels"},
-    {"oversized", "<Main><Pad>" + std::string(1 << 20, 'x') + "</Pad></Main>", false,
-     "parse error: it is larger than 1048576 bytes"},
-    {"a folder", "", true, "parse error: it is not a regular file"},
-    {"of another root", "<Other>\n\t<Port>1</Port>\n</Other>\n", false, nullptr},
+const Case cases[] = {
+    {HostileFile::Empty, "parse error: Error document empty"},
+    {HostileFile::Truncated, "parse error: "},
+    {HostileFile::Binary, "parse error: "},
+    {HostileFile::DeeplyNested, "parse error: its elements nest deeper than 64 levels"},
+    {HostileFile::Oversized, "parse error: it is larger than 1048576 bytes"},
+    {HostileFile::Folder, "parse error: it is not a regular file"},
+    {HostileFile::OtherRoot, nullptr},
 };
 
 TEST_F(PanelFile, AHostileFileKeepsTheValuesWithOneMessageNamingIt) {
-    for (const Hostile& h : hostileFiles) {
-        SCOPED_TRACE(h.kind);
-        fs::remove_all(file);
-        if (h.isFolder) {
-            fs::create_directories(root / "settings.xml" / "inner");
-        } else {
-            write(h.content);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        placeHostileFile(c.kind, file, valid, otherRoot);
         port = "10940";
         size = 960;
         ofXml xml;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        EXPECT_EQ(xml.load(file), h.error == nullptr);
+        EXPECT_EQ(xml.load(file), c.error == nullptr);
         xml.deserialize(main);
         const std::string warnings = testing::internal::GetCapturedStdout();
         const std::string errors = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(port.get(), "10940");
         EXPECT_EQ(size.get(), 960);
-        if (h.error) {
-            EXPECT_EQ(errors.rfind(std::string("[error] ofXml: ") + h.error, 0), 0u) << errors;
+        if (c.error) {
+            EXPECT_EQ(errors.rfind(std::string("[error] ofXml: ") + c.error, 0), 0u) << errors;
             EXPECT_NE(errors.find(file), std::string::npos) << errors;
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
             EXPECT_NE(warnings.find("setTo(): empty document"), std::string::npos) << warnings;
@@ -113,14 +102,9 @@ TEST_F(PanelFile, AHostileFileKeepsTheValuesWithOneMessageNamingIt) {
 TEST_F(PanelFile, SavingOverAHostileFileWritesTheGroupOrSaysWhyNot) {
     const std::string fresh = "<Main>\n\t<URG_Controller>\n\t\t<Port>10940</Port>\n\t\t<Fbo_Size>960</Fbo_Size>\n"
                               "\t</URG_Controller>\n</Main>\n";
-    for (const Hostile& h : hostileFiles) {
-        SCOPED_TRACE(h.kind);
-        fs::remove_all(file);
-        if (h.isFolder) {
-            fs::create_directories(root / "settings.xml" / "inner");
-        } else {
-            write(h.content);
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        placeHostileFile(c.kind, file, valid, otherRoot);
         ofXml xml;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -129,12 +113,12 @@ TEST_F(PanelFile, SavingOverAHostileFileWritesTheGroupOrSaysWhyNot) {
         const bool saved = xml.save(file);
         testing::internal::GetCapturedStdout();
         const std::string errors = testing::internal::GetCapturedStderr();
-        if (h.isFolder) {
+        if (c.kind == HostileFile::Folder) {
             EXPECT_FALSE(saved);
             EXPECT_NE(errors.find("save(): \"" + file + "\" not written: cannot replace it: "), std::string::npos)
                 << errors;
             EXPECT_TRUE(fs::is_directory(root / "settings.xml" / "inner"));
-        } else if (h.error) {
+        } else if (c.error) {
             EXPECT_TRUE(saved);
             EXPECT_EQ(read(), fresh);
         } else {
