@@ -60,7 +60,16 @@ void URGViewerUI::updateViewMatrix() {
 }
 
 void URGViewerUI::allocateScanImage() {
-    scanImage.allocate(static_cast<int>(getWidth()), static_cast<int>(getHeight()), GL_RGBA8, ofFbo::maxSamples());
+    const int width = static_cast<int>(getWidth());
+    const int height = static_cast<int>(getHeight());
+    scanImage.allocate(width, height, GL_RGBA8, ofFbo::maxSamples());
+    // The scan image alone reports an empty size.
+    if (width > 0 && height > 0) {
+        staticLayer.allocate(width, height, GL_RGBA8, ofFbo::maxSamples());
+    } else {
+        staticLayer.clear();
+    }
+    staticLayerValid = false;
 }
 
 void URGViewerUI::onResized(kpResizedEventArgs&) {
@@ -72,14 +81,57 @@ void URGViewerUI::onParameterChanged(float&) {
     updateViewMatrix();
 }
 
-void URGViewerUI::drawRangeRings(float maxDistance) {
+bool URGViewerUI::StaticLayerKey::operator==(const StaticLayerKey& other) const {
+    return std::equal(viewMatrix.getPtr(), viewMatrix.getPtr() + 16, other.viewMatrix.getPtr()) &&
+           width == other.width && height == other.height && circleResolution == other.circleResolution &&
+           maxDistance == other.maxDistance && sensorMinDegree == other.sensorMinDegree &&
+           sensorMaxDegree == other.sensorMaxDegree;
+}
+
+URGViewerUI::StaticLayerKey URGViewerUI::currentStaticLayerKey() const {
+    const kpURGController& controller = app->controller;
+    StaticLayerKey key;
+    key.viewMatrix = viewMatrix;
+    key.width = static_cast<int>(scanImage.getWidth());
+    key.height = static_cast<int>(scanImage.getHeight());
+    key.circleResolution = ofGetStyle().circleResolution;
+    key.maxDistance = controller.getMaxDistance();
+    key.sensorMinDegree = controller.getSensorMinDegree();
+    key.sensorMaxDegree = controller.getSensorMaxDegree();
+    return key;
+}
+
+namespace {
+
+// The view distances, in pixels, from a point to the nearest and to the farthest point of the image.
+void distancesToImage(const ofVec3f& point, float width, float height, float& nearest, float& farthest) {
+    const float dx = std::max({0.f, -point.x, point.x - width});
+    const float dy = std::max({0.f, -point.y, point.y - height});
+    nearest = std::hypot(dx, dy);
+    farthest = std::hypot(std::max(point.x, width - point.x), std::max(point.y, height - point.y));
+}
+
+} // namespace
+
+void URGViewerUI::drawRangeRings(float maxDistance, int circleResolution) {
     const float d = maxDistance;
     glLineWidth(1);
     glColor3f(0, 0, 0);
     ofDrawLine(-d, 0, d, 0);
     ofDrawLine(0, -d, 0, d);
+
+    // A ring is a polygon inscribed in its circle; it touches the image only when the image lies neither
+    // wholly inside the polygon nor wholly outside the circle. The margin covers line width and sampling.
+    const ofVec3f centre = viewMatrix.preMult(ofVec3f(0, 0, 0));
+    const float pixelsPerMillimetre = (viewMatrix.preMult(ofVec3f(1, 0, 0)) - centre).length();
+    const float inscribed = std::cos(float(M_PI) / std::max(circleResolution, 3));
+    const float margin = 4;
+    float nearest = 0, farthest = 0;
+    distancesToImage(centre, scanImage.getWidth(), scanImage.getHeight(), nearest, farthest);
     for (int i = 1; static_cast<float>(i) <= d / 100; ++i) {
         const int r = 100 * i;
+        const float radius = r * pixelsPerMillimetre;
+        if (radius + margin < nearest || radius * inscribed - margin > farthest) continue;
         ofNoFill();
         const float g = r % 1000 == 0 ? 0.f : r % 500 == 0 ? 0.4f : 0.8f;
         glColor3f(g, g, g);
@@ -96,27 +148,51 @@ void URGViewerUI::drawLimitRays(float maxDistance, float minDegree, float maxDeg
     glPopMatrix();
 }
 
-void URGViewerUI::render() {
-    kpURGController& controller = app->controller;
-    const float d = controller.getMaxDistance();
-
+void URGViewerUI::renderStaticLayer(const StaticLayerKey& key) {
+    const float d = key.maxDistance;
     kpScope scope;
-    scope.push(scanImage);
+    scope.push(staticLayer);
     glPushMatrix();
     glDisable(GL_DEPTH_TEST);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    glMultMatrixf(viewMatrix.getPtr());
+    glMultMatrixf(key.viewMatrix.getPtr());
 
-    drawRangeRings(d);
+    drawRangeRings(d, key.circleResolution);
 
     // The part of the plane the sensor cannot see.
     ofEnableBlendMode(OF_BLENDMODE_ALPHA);
     ofFill();
     glColor4f(0, 0, 0, 0.5f);
-    const float lo = ofDegToRad(controller.getSensorMinDegree());
-    const float hi = ofDegToRad(controller.getSensorMaxDegree());
+    const float lo = ofDegToRad(key.sensorMinDegree);
+    const float hi = ofDegToRad(key.sensorMaxDegree);
     ofDrawTriangle(d * std::cos(lo), d * std::sin(lo), d * std::cos(hi), d * std::sin(hi), 0, 0);
+    ofDisableBlendMode();
+    glPopMatrix();
+}
+
+void URGViewerUI::render() {
+    kpURGController& controller = app->controller;
+    const float d = controller.getMaxDistance();
+
+    const StaticLayerKey key = currentStaticLayerKey();
+    if (!staticLayerValid || !(key == staticLayerKey)) {
+        renderStaticLayer(key);
+        staticLayerKey = key;
+        staticLayerValid = true;
+    }
+
+    kpScope scope;
+    scope.push(scanImage);
+    glDisable(GL_DEPTH_TEST);
+    // The same sample count on both sides: a copy of every sample, as if the layer were drawn here.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticLayer.getIdDrawBuffer());
+    glBlitFramebuffer(0, 0, key.width, key.height, 0, 0, key.width, key.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scanImage.getIdDrawBuffer());
+    glPushMatrix();
+    glMultMatrixf(viewMatrix.getPtr());
+    // The width and blending the layer ended with hold for the scan and the rays too.
+    glLineWidth(1);
     ofDisableBlendMode();
 
     const std::vector<ofVec2f>& points = controller.frontPoints();

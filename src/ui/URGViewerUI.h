@@ -32,11 +32,29 @@ protected:
     void onParameterChanged(float& value);
     void allocateScanImage();
 
-    void drawRangeRings(float maxDistance);
+    // What the static layer was drawn for; a change of any of it draws the layer again.
+    struct StaticLayerKey {
+        ofMatrix4x4 viewMatrix;
+        int width = 0;
+        int height = 0;
+        int circleResolution = 0;
+        float maxDistance = 0;
+        float sensorMinDegree = 0;
+        float sensorMaxDegree = 0;
+        bool operator==(const StaticLayerKey& other) const;
+    };
+    StaticLayerKey currentStaticLayerKey() const;
+    // Axes, range rings and the sensor's blind sector, into staticLayer.
+    void renderStaticLayer(const StaticLayerKey& key);
+    void drawRangeRings(float maxDistance, int circleResolution);
     void drawLimitRays(float maxDistance, float minDegree, float maxDegree);
 
     ofxURGApp* app;
     ofFbo scanImage;
+    // Same size and sample count as scanImage, so it is copied into it sample for sample.
+    ofFbo staticLayer;
+    StaticLayerKey staticLayerKey;
+    bool staticLayerValid = false;
     ofMatrix4x4 viewMatrix;
     ofParameterGroup parameters;
     ofParameter<float> urgAngle{"URG Angle", 90};

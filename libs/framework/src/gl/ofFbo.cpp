@@ -200,14 +200,16 @@ GLuint ofFbo::getId() const {
     return gl ? gl->textureFramebuffer : 0;
 }
 
+GLuint ofFbo::getIdDrawBuffer() const {
+    if (!gl) return 0;
+    return gl->multisampleFramebuffer ? gl->multisampleFramebuffer : gl->textureFramebuffer;
+}
+
 void ofFbo::begin(bool setupScreen) {
     ofGetCurrentRenderer().beginSurface(int(getWidth()), int(getHeight()), setupScreen);
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDrawFramebuffer);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousReadFramebuffer);
-    if (gl) {
-        glBindFramebuffer(GL_FRAMEBUFFER,
-                          gl->multisampleFramebuffer ? gl->multisampleFramebuffer : gl->textureFramebuffer);
-    }
+    if (gl) glBindFramebuffer(GL_FRAMEBUFFER, getIdDrawBuffer());
     bound = true;
 }
 

@@ -62,6 +62,8 @@ public:
     float getHeight() const;
     const Settings& getSettings() const { return settings; }
     GLuint getId() const;
+    // The framebuffer that drawing goes to: the multisampled one of a multisampled image, else getId().
+    GLuint getIdDrawBuffer() const;
 
     void draw(float x, float y) const;
     void draw(float x, float y, float width, float height) const;
