@@ -9,6 +9,8 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr int defaultFboWidth = 960;
@@ -29,6 +31,18 @@ ofMatrix4x4 scaledToImage(const ofMatrix4x4& homography, float width, float heig
         m(row, 1) *= height;
     }
     return m;
+}
+
+// Whether the disc of a point, a square of side `radius` pixels around where the matrix takes it, can reach
+// the image. The margin covers rounding between here and the shader. A point that maps to no finite place is
+// left to the GL, as before.
+bool discCanReachImage(const ofVec2f& point, const ofMatrix4x4& m, float width, float height, float radius) {
+    const ofVec4f p = m.preMult(ofVec4f(point.x, point.y, 0, 1));
+    const float x = p.x / p.w;
+    const float y = p.y / p.w;
+    if (!std::isfinite(x) || !std::isfinite(y)) return true;
+    const float reach = std::fabs(radius) * 0.5f + 2;
+    return x >= -reach && x <= width + reach && y >= -reach && y <= height + reach;
 }
 
 } // namespace
@@ -83,8 +97,18 @@ void BlobViewerUI::render() {
     if (points.empty()) {
         return;
     }
-    pointBuffer.setVertexData(points.data(), int(points.size()), GL_DYNAMIC_DRAW);
+    // The filters push the background to the far limit, far outside the image: those points are not sent.
+    reachingPoints.clear();
+    for (const ofVec2f& point : points) {
+        if (discCanReachImage(point, m, blobImage.getWidth(), blobImage.getHeight(), radius)) {
+            reachingPoints.push_back(point);
+        }
+    }
     ofFill();
+    if (reachingPoints.empty()) {
+        return;
+    }
+    pointBuffer.setVertexData(reachingPoints.data(), int(reachingPoints.size()), GL_DYNAMIC_DRAW);
 
     state.push_blend_enabled();
     state.push_blend_equation();
@@ -99,7 +123,7 @@ void BlobViewerUI::render() {
     pointProgram.setUniform1f("strength", strength);
     pointProgram.setUniform1f("radius", radius);
     pointProgram.setUniformMatrix4f("homo", m);
-    pointBuffer.draw(GL_POINTS, 0, int(points.size()));
+    pointBuffer.draw(GL_POINTS, 0, int(reachingPoints.size()));
 }
 
 ofTexture& BlobViewerUI::getTexture() {

@@ -51,6 +51,8 @@ private:
     // The last image size that gave no framebuffer.
     std::pair<int, int> refusedSize{0, 0};
     ofVbo pointBuffer;
+    // The points whose discs can reach the image, in their order.
+    std::vector<ofVec2f> reachingPoints;
     ShaderLoader pointProgram;
     ShaderLoader thresholdProgram;
 };
