@@ -27,8 +27,9 @@ std::shared_ptr<ofAppBaseWindow> window() {
     return w;
 }
 
-// A 270 degree scan of a room 2 to 4 m away, calibrated onto the blob image.
-void prepare(BlobViewerUI& blob, int count) {
+// A 270 degree scan of a room 2 to 4 m away, calibrated onto the blob image; with `person` only a person of
+// 40 points is inside, the rest pushed out to the far limit as the filters do with a learned background.
+void prepare(BlobViewerUI& blob, int count, bool person = false) {
     blob.loadShaders();
     blob.homography(0, 0) = 1.0f / 8000;
     blob.homography(1, 1) = 1.0f / 8000;
@@ -40,6 +41,13 @@ void prepare(BlobViewerUI& blob, int count) {
         const float distance = 3000 + 1000 * std::sin(angle * 5);
         blob.points.emplace_back(distance * std::cos(angle), distance * std::sin(angle));
     }
+    if (!person) return;
+    for (int i = 0; i < count; ++i) {
+        const float angle = float(-0.75 * M_PI + 1.5 * M_PI * i / (count - 1));
+        const bool inPerson = std::fabs(angle - 0.3f) < 0.05f;
+        const float distance = inPerson ? 2000 : 60000;
+        blob.points[size_t(i)] = ofVec2f(distance * std::cos(angle), distance * std::sin(angle));
+    }
 }
 
 void BM_BlobRender(benchmark::State& state) {
@@ -48,7 +56,7 @@ void BM_BlobRender(benchmark::State& state) {
         return;
     }
     BlobViewerUI blob;
-    prepare(blob, int(state.range(0)));
+    prepare(blob, int(state.range(0)), state.range(1) != 0);
     blob.render();
     glFinish();
     for (auto _ : state) {
@@ -57,7 +65,13 @@ void BM_BlobRender(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_BlobRender)->Arg(1)->Arg(1081)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BlobRender)
+    ->ArgNames({"points", "person"})
+    ->Args({1, 0})
+    ->Args({1081, 0})
+    ->Args({1081, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void BM_CompositorFrame(benchmark::State& state) {
     if (!window()) {
@@ -67,12 +81,16 @@ void BM_CompositorFrame(benchmark::State& state) {
     const auto data = std::filesystem::temp_directory_path() / ("app-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
     ofSetDataPathRoot(data.string());
-    // Never set up: no controller thread runs; only its blob renderer is used.
-    auto scanner = std::make_shared<ofxURGApp>(0);
-    scanner->blobViewerUI = std::make_shared<BlobViewerUI>();
-    prepare(*scanner->blobViewerUI, 1081);
-    scanner->blobViewerUI->render();
-    ofApp compositor({scanner});
+    // Never set up: no controller thread runs; only their blob renderers are used.
+    std::vector<std::shared_ptr<ofxURGApp>> scanners;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto scanner = std::make_shared<ofxURGApp>(i);
+        scanner->blobViewerUI = std::make_shared<BlobViewerUI>();
+        prepare(*scanner->blobViewerUI, 1081, true);
+        scanner->blobViewerUI->render();
+        scanners.push_back(scanner);
+    }
+    ofApp compositor(scanners);
     compositor.setup();
     for (auto _ : state) {
         compositor.update();
@@ -80,7 +98,7 @@ void BM_CompositorFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_CompositorFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CompositorFrame)->ArgName("scanners")->Arg(1)->Arg(3)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 
