@@ -179,12 +179,37 @@ void Scanner::writeOutput(long nowMs) {
     closeClientIfGone();
 }
 
+void Scanner::setScene(Scene scene) {
+    std::lock_guard<std::mutex> lock(sceneMutex_);
+    nextScene_ = std::make_unique<Scene>(std::move(scene));
+    sceneSentNanos_ = 0;
+}
+
+// The session reads the scene from the options, on this thread only.
+void Scanner::takeNextScene() {
+    std::lock_guard<std::mutex> lock(sceneMutex_);
+    if (!nextScene_) return;
+    options_.scene = std::move(*nextScene_);
+    nextScene_.reset();
+    scansBeforeScene_ = session_->scansSent();
+}
+
+void Scanner::noteSceneSent() {
+    if (scansBeforeScene_ < 0 || session_->scansSent() == scansBeforeScene_) return;
+    sceneSentNanos_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    scansBeforeScene_ = -1;
+}
+
 void Scanner::run() {
     Session& session = *session_;
     while (!stopping_) {
         long now = elapsedMs();
+        takeNextScene();
         session.advance(now);
         scansSent_ = session.scansSent();
+        noteSceneSent();
         followRefusal(now);
         closeClientIfGone();
         if (client_ >= 0) writeOutput(now);

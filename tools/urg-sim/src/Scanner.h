@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -30,6 +32,11 @@ public:
 
     int port() const { return port_; }
     long scansSent() const { return scansSent_; }
+    // Replaces the scene from the next scan on; thread-safe.
+    void setScene(Scene scene);
+    // When the first scan of the scene of the last setScene was sent (steady clock, nanoseconds since its
+    // epoch); 0 until then.
+    std::int64_t sceneSentNanos() const { return sceneSentNanos_; }
 
 private:
     void run();
@@ -42,6 +49,9 @@ private:
     void writeOutput(long nowMs);
     void closeClientIfGone();
     void log(const std::string& line) const;
+    // Takes a scene handed over by setScene before the session produces its next scan.
+    void takeNextScene();
+    void noteSceneSent();
 
     ScannerOptions options_;
     std::unique_ptr<Session> session_;
@@ -56,6 +66,10 @@ private:
     int listener_ = -1;
     int client_ = -1;
     long nextTrickleMs_ = 0;
+    std::mutex sceneMutex_;
+    std::unique_ptr<Scene> nextScene_;
+    long scansBeforeScene_ = -1; // the scans sent before the new scene's first; -1: none awaited
+    std::atomic<std::int64_t> sceneSentNanos_{0};
 };
 
 } // namespace urgsim
