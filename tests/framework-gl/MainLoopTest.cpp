@@ -186,3 +186,38 @@ TEST_F(MainLoop, AGL21WindowHasACompatibilityContextThatCompilesGLSL430Compatibi
     EXPECT_FALSE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
     closeAllWindows();
 }
+
+// Each swap that waits for the display costs the pass a refresh: with every window asking for vertical sync,
+// only the last one waits, and when it goes the one before takes over.
+TEST_F(MainLoop, OnlyTheLastWindowAskingForVerticalSyncWaitsForTheDisplay) {
+    std::vector<std::string> journal;
+    auto first = makeHiddenWindow(64, 48);
+    auto second = makeHiddenWindow(64, 48, first);
+    auto third = makeHiddenWindow(64, 48, first);
+    ASSERT_TRUE(first && second && third);
+    std::vector<std::shared_ptr<ofAppBaseWindow>> windows{first, second, third};
+    for (auto& window : windows) {
+        ofRunApp(window, std::make_shared<RecordingApp>("app", journal, 1000));
+        window->setVerticalSync(true);
+    }
+    auto interval = [](const std::shared_ptr<ofAppBaseWindow>& window) {
+        return static_cast<ofAppGLFWWindow&>(*window).getSwapInterval();
+    };
+    ofGetMainLoop()->loopOnce();
+    EXPECT_EQ(interval(first), 0);
+    EXPECT_EQ(interval(second), 0);
+    EXPECT_EQ(interval(third), 1);
+
+    third->setVerticalSync(false);
+    ofGetMainLoop()->loopOnce();
+    EXPECT_EQ(interval(second), 1);
+    EXPECT_EQ(interval(third), 0);
+
+    second->setWindowShouldClose();
+    ofGetMainLoop()->loopOnce();
+    ofGetMainLoop()->loopOnce();
+    EXPECT_EQ(interval(first), 1);
+    // The applications note their exit in the journal, which ends with this test.
+    for (auto& window : windows) window->setWindowShouldClose();
+    ofGetMainLoop()->loop();
+}

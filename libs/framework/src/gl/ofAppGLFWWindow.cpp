@@ -230,6 +230,7 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     windowedHeight = s.getHeight();
     glRenderer.setupGraphicDefaults();
     glRenderer.startRender(width, height);
+    applySwapInterval();
 
     if (s.visible) glfwShowWindow(window);
     if (s.windowMode == OF_FULLSCREEN || s.windowMode == OF_GAME_MODE) setFullscreen(true);
@@ -366,11 +367,23 @@ void ofAppGLFWWindow::toggleFullscreen() {
 }
 
 void ofAppGLFWWindow::setVerticalSync(bool enabled) {
-    if (!window) return;
+    verticalSync = enabled;
+    applySwapInterval();
+}
+
+void ofAppGLFWWindow::setPacesPass(bool paces) {
+    pacesPass = paces;
+    applySwapInterval();
+}
+
+void ofAppGLFWWindow::applySwapInterval() {
+    const int interval = verticalSync && pacesPass ? 1 : 0;
+    if (!window || interval == swapInterval) return;
     GLFWwindow* previous = glfwGetCurrentContext();
     glfwMakeContextCurrent(window);
-    glfwSwapInterval(enabled ? 1 : 0);
+    glfwSwapInterval(interval);
     if (previous != window) glfwMakeContextCurrent(previous);
+    swapInterval = interval;
 }
 
 ofVec2f ofAppGLFWWindow::cursorPosition() const {

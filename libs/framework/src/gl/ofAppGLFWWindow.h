@@ -48,7 +48,13 @@ public:
     ofWindowMode getWindowMode() override { return windowMode; }
     void setFullscreen(bool fullscreen) override;
     void toggleFullscreen() override;
+    // The wish to swap in step with the display. Only the window that paces the main loop's pass gets it, so
+    // that a pass waits for one refresh of the display however many windows it draws.
     void setVerticalSync(bool enabled) override;
+    bool getVerticalSync() const { return verticalSync; }
+    void setPacesPass(bool paces);
+    // The swap interval last given to the window system: 1 waits for the display, 0 does not.
+    int getSwapInterval() const { return swapInterval; }
 
     GLFWwindow* getGLFWWindow() const { return window; }
     int getContextId() const { return contextId; }
@@ -76,6 +82,7 @@ private:
 
     void flushPendingKey();
     ofVec2f cursorPosition() const;
+    void applySwapInterval();
 
     GLFWwindow* window = nullptr;
     ofGLFWWindowSettings settings;
@@ -86,6 +93,10 @@ private:
     int contextId = 0;
     int shareGroupId = 0;
     ofWindowMode windowMode = OF_WINDOW;
+    // On by default, as drivers have it.
+    bool verticalSync = true;
+    bool pacesPass = true;
+    int swapInterval = -1;
     int windowedX = 0, windowedY = 0, windowedWidth = 0, windowedHeight = 0;
     int lastPressedButton = 0;
     int buttonsDown = 0;

@@ -172,10 +172,24 @@ void ofMainLoop::closeWindowsOnTerminationSignals() {
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
+// Every window that waits for the display in its swap adds a refresh to the pass: only the last window that
+// asks for vertical sync waits.
+void ofMainLoop::paceOneWindowPerPass() {
+    ofAppGLFWWindow* pacer = nullptr;
+    for (const auto& e : entries) {
+        auto* window = dynamic_cast<ofAppGLFWWindow*>(e.window.get());
+        if (window && window->getVerticalSync()) pacer = window;
+    }
+    for (const auto& e : entries) {
+        if (auto* window = dynamic_cast<ofAppGLFWWindow*>(e.window.get())) window->setPacesPass(window == pacer);
+    }
+}
+
 void ofMainLoop::loopOnce() {
     if (closeRequestedBySignal.exchange(false)) {
         for (const auto& e : entries) e.window->setWindowShouldClose();
     }
+    paceOneWindowPerPass();
     for (size_t i = 0; i < entries.size();) {
         const std::shared_ptr<ofAppBaseWindow> window = entries[i].window;
         if (window->getWindowShouldClose()) {

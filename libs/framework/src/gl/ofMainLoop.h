@@ -46,6 +46,7 @@ private:
         std::unique_ptr<AppListeners> listeners;
     };
     void closeWindow(size_t index);
+    void paceOneWindowPerPass();
     void waitForNextFrame();
 
     std::vector<Entry> entries;
