@@ -15,6 +15,8 @@ namespace {
 
 constexpr int defaultFboWidth = 960;
 constexpr int defaultFboHeight = 540;
+constexpr float defaultStrength = 0.25f;
+constexpr float defaultRadius = 100.0f;
 
 // Built on first use, shared by every blob renderer, released at exit.
 ofTexture& placeholderTexture() {
@@ -51,8 +53,8 @@ BlobViewerUI::BlobViewerUI() {
     parameters.setName("Blob Viewer");
     parameters.add(fboWidth.set("Fbo Width", defaultFboWidth, 100, 1000));
     parameters.add(fboHeight.set("Fbo Height", defaultFboHeight, 100, 1000));
-    parameters.add(strength.set("Strength", 0.25f, 0.0f, 1.0f));
-    parameters.add(radius.set("Radius", 100.0f, 0.0f, 200.0f));
+    parameters.add(strength.set("Strength", defaultStrength, 0.0f, 1.0f));
+    parameters.add(radius.set("Radius", defaultRadius, 0.0f, 200.0f));
     parameters.add(threshold.set("Threshold", 0.5f, 0.0f, 2.0f));
     homography.makeIdentityMatrix();
 }
@@ -97,10 +99,12 @@ void BlobViewerUI::render() {
     if (points.empty()) {
         return;
     }
+    // A hand-edited radius far beyond its range would make every point fill the whole image.
+    const float discRadius = valueInRange(radius, defaultRadius);
     // The filters push the background to the far limit, far outside the image: those points are not sent.
     reachingPoints.clear();
     for (const ofVec2f& point : points) {
-        if (discCanReachImage(point, m, blobImage.getWidth(), blobImage.getHeight(), radius)) {
+        if (discCanReachImage(point, m, blobImage.getWidth(), blobImage.getHeight(), discRadius)) {
             reachingPoints.push_back(point);
         }
     }
@@ -120,8 +124,8 @@ void BlobViewerUI::render() {
     kpScope program;
     ofShader& pointShader = pointProgram;
     program.push(pointShader);
-    pointProgram.setUniform1f("strength", strength);
-    pointProgram.setUniform1f("radius", radius);
+    pointProgram.setUniform1f("strength", valueInRange(strength, defaultStrength));
+    pointProgram.setUniform1f("radius", discRadius);
     pointProgram.setUniformMatrix4f("homo", m);
     pointBuffer.draw(GL_POINTS, 0, int(reachingPoints.size()));
 }

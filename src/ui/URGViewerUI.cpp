@@ -1,5 +1,6 @@
 #include "URGViewerUI.h"
 
+#include "ParameterRange.h"
 #include "kpscope.h"
 #include "ofGraphics.h"
 #include "ofMath.h"
@@ -12,15 +13,21 @@
 // The scan goes to GL as a packed array of float pairs.
 static_assert(sizeof(ofVec2f) == 2 * sizeof(float), "ofVec2f must be two packed floats");
 
+namespace {
+constexpr float defaultUrgAngle = 90.0f;
+constexpr float defaultOffset = 0.1f;
+constexpr float defaultScale = 0.5f;
+} // namespace
+
 URGViewerUI::URGViewerUI(ofxURGApp* app) : app(app) {
     ofAddListener(resized, this, &URGViewerUI::onResized, OF_EVENT_ORDER_AFTER_APP);
     // Not yet attached, so this is a 0 by 0 image; attaching to the frame allocates it at the window's size.
     allocateScanImage();
     updateViewMatrix();
     parameters.setName("URG Viewer");
-    urgAngle.set("URG Angle", 90, 0, 360);
-    offset.set("Offset", 0.1f, 0, 1);
-    scale.set("Scale", 0.5f, 0.1f, 2);
+    urgAngle.set("URG Angle", defaultUrgAngle, 0, 360);
+    offset.set("Offset", defaultOffset, 0, 1);
+    scale.set("Scale", defaultScale, 0.1f, 2);
     parameters.add(urgAngle, offset, scale);
     for (ofParameter<float>* parameter : {&urgAngle, &offset, &scale}) {
         parameter->removeListener(this, &URGViewerUI::onParameterChanged, OF_EVENT_ORDER_AFTER_APP);
@@ -40,9 +47,10 @@ void URGViewerUI::setScale(float value) {
 }
 
 void URGViewerUI::updateViewMatrix() {
-    const float s = scale.get();
-    const float o = offset.get();
-    const float a = urgAngle.get();
+    // A hand-edited settings file may hold anything: the matrix is made from values inside the ranges.
+    const float s = valueInRange(scale, defaultScale);
+    const float o = valueInRange(offset, defaultOffset);
+    const float a = valueInRange(urgAngle, defaultUrgAngle);
     const double t = ofDegToRad(a);
     const float w = getWidth();
     const float h = getHeight();

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -354,6 +356,31 @@ TEST(BlobStageCatalogueProgram, TheStoredTextsCompileAndLink) {
 } // namespace
 
 namespace {
+
+TEST_F(BlobRender, HandEditedStrengthAndRadiusAreUsedWithinTheirRanges) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float strength, radius; // as a settings file holds them
+        float usedStrength, usedRadius;
+    };
+    const Case cases[] = {{0.25f, 1e9f, 0.25f, 200}, {0.25f, nan, 0.25f, 100}, {7, 100, 1, 100},
+                          {-1, 100, 0, 100},         {nan, 100, 0.25f, 100},   {0.25f, -50, 0.25f, 0}};
+    blob.homography = scaledHomography(0, 0.5f);
+    blob.points = {ofVec2f(2000, 0), ofVec2f(2500, 300)};
+    for (const Case& c : cases) {
+        blob.strength = c.usedStrength;
+        blob.radius = c.usedRadius;
+        const ofFloatPixels expected = renderAndRead();
+        blob.strength = c.strength;
+        blob.radius = c.radius;
+        const ofFloatPixels got = renderAndRead();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(std::equal(got.getData(), got.getData() + got.size(), expected.getData()))
+            << "strength " << c.strength << " radius " << c.radius;
+        EXPECT_TRUE(blob.radius.get() == c.radius || std::isnan(c.radius))
+            << "the stored value changes only when saved";
+    }
+}
 
 TEST_F(BlobRender, ImageSizesFromAFileAreUsedWithinTheirRanges) {
     blob.fboWidth = 100000;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -19,6 +20,7 @@ class ScanView : public URGViewerUI {
 public:
     ScanView() : URGViewerUI(nullptr) {}
     using URGViewerUI::offset;
+    using URGViewerUI::scale;
     using URGViewerUI::scanImage;
     using URGViewerUI::urgAngle;
 };
@@ -105,6 +107,41 @@ TEST_F(Views, SetScaleClampsToTheRangeOfScale) {
     for (const Case& c : {Case{5, 2}, Case{0.05f, 0.1f}, Case{0.525f, 0.525f}, Case{2, 2}, Case{0.1f, 0.1f}}) {
         view.setScale(c.value);
         EXPECT_FLOAT_EQ(view.getScale(), c.scale) << c.value;
+    }
+}
+
+TEST_F(Views, HandEditedViewValuesAreUsedWithinTheirRanges) {
+    kpContainer parent;
+    parent.setSize(ofVec2f(1024, 768));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float angle, offset, scale; // as a settings file holds them
+        float usedAngle, usedOffset, usedScale;
+    };
+    const Case cases[] = {
+        {90, 0.1f, 1e30f, 90, 0.1f, 2},      {90, 0.1f, -3, 90, 0.1f, 0.1f},     {90, 0.1f, nan, 90, 0.1f, 0.5f},
+        {1e9f, 0.1f, 0.5f, 360, 0.1f, 0.5f}, {-inf, 0.1f, 0.5f, 90, 0.1f, 0.5f}, {90, 50, 0.5f, 90, 1, 0.5f},
+        {90, nan, 0.5f, 90, 0.1f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        ScanView used;
+        parent.addChild(&used, -1);
+        used.urgAngle.set(c.usedAngle);
+        used.offset.set(c.usedOffset);
+        used.setScale(c.usedScale);
+        ScanView view;
+        parent.addChild(&view, -1);
+        view.urgAngle.set(c.angle);
+        view.offset.set(c.offset);
+        view.scale.set(c.scale);
+        for (const ofVec2f sensor : {ofVec2f(0, 0), ofVec2f(1000, 0), ofVec2f(0, 1000)}) {
+            const ofVec2f got = mapThrough(view.getViewMatrix(), sensor.x, sensor.y);
+            const ofVec2f expected = mapThrough(used.getViewMatrix(), sensor.x, sensor.y);
+            EXPECT_NEAR(got.x, expected.x, 1e-3) << c.angle << " " << c.offset << " " << c.scale;
+            EXPECT_NEAR(got.y, expected.y, 1e-3) << c.angle << " " << c.offset << " " << c.scale;
+        }
+        EXPECT_TRUE(view.scale.get() == c.scale || std::isnan(c.scale)) << "the stored value changes only when saved";
     }
 }
 
