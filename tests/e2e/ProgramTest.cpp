@@ -191,6 +191,9 @@ TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
 
 TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
     SKIP_OUTSIDE_NETNS();
+    // Both windows are open before any is closed: the run may have started just now.
+    ASSERT_EQ(findWindows("^URG 0 ", 10).size(), 1u) << run->log();
+    ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
     for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 5)) EXPECT_TRUE(requestClose(window));
     EXPECT_EQ(run->program->waitForExit(15), 0) << run->log();
     const std::string log = run->log();

@@ -193,7 +193,6 @@ TEST_F(WindowEvents, AHeldReferenceToTheCurrentEventsEndsWithItsWindow) {
 class RealInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is not installed";
         ofGLFWWindowSettings settings;
         settings.setSize(200, 150);
         settings.setPosition(ofVec2f(0, 0));
