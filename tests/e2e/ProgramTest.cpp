@@ -173,20 +173,26 @@ TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const std::string shot = binaryDir() + "/tests/e2e-scanner-window.png";
     const std::string raw = (run->folder / "scanner.rgb").string();
-    int status = -1;
-    runCommand("import -window " + std::to_string(windows[0]) + " " + shot + " && convert " + shot +
-                   " -depth 8 rgb:" + raw,
-               &status);
-    ASSERT_EQ(status, 0);
-    const std::string pixels = readFile(raw);
-    ASSERT_EQ(pixels.size(), 1024u * 768u * 3u);
-    // The scan's area is drawn green; without a scan the view holds only grey rings on white.
+    // The scan's area is drawn green; without a scan the view holds only grey rings on white. The first
+    // scans may still be on their way when the run has just started.
+    const size_t pixelCount = 1024u * 768u;
     size_t green = 0;
-    for (size_t i = 0; i < pixels.size(); i += 3) {
-        const int r = uint8_t(pixels[i]), g = uint8_t(pixels[i + 1]), b = uint8_t(pixels[i + 2]);
-        if (g > r + 60 && g > b + 60) ++green;
-    }
-    EXPECT_GT(green, pixels.size() / 3 / 10) << "screenshot: " << shot;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+        int status = -1;
+        runCommand("import -window " + std::to_string(windows[0]) + " " + shot + " && convert " + shot +
+                       " -depth 8 rgb:" + raw,
+                   &status);
+        ASSERT_EQ(status, 0);
+        const std::string pixels = readFile(raw);
+        ASSERT_EQ(pixels.size(), pixelCount * 3);
+        green = 0;
+        for (size_t i = 0; i < pixels.size(); i += 3) {
+            const int r = uint8_t(pixels[i]), g = uint8_t(pixels[i + 1]), b = uint8_t(pixels[i + 2]);
+            if (g > r + 60 && g > b + 60) ++green;
+        }
+    } while (green <= pixelCount / 10 && std::chrono::steady_clock::now() < end);
+    EXPECT_GT(green, pixelCount / 10) << "screenshot: " << shot;
 }
 
 TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
