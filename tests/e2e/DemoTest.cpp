@@ -319,6 +319,9 @@ TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
 
 TEST_F(DemoOneScanner, EndsWithTheProgramAndKeepsItsOutputInOrder) {
     SKIP_OUTSIDE_NETNS();
+    // Both windows are open before any is closed: the run may have started just now.
+    ASSERT_EQ(findWindows("^URG 0 ", 20).size(), 1u) << run->log();
+    ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
     for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 5)) EXPECT_TRUE(requestClose(window));
     EXPECT_EQ(run->demo->waitForExit(20), 0) << run->log();
     const std::string log = run->log();
