@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -315,7 +316,7 @@ TEST(SpoutSharedFrame, ASizeChangeIsANewObjectThatReadersFollow) {
 TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
     const std::string name = testSenderName("stress");
     constexpr uint32_t width = 512, height = 128;
-    constexpr uint64_t frames = 400;
+    constexpr uint64_t wanted = 100;
     auto sender = createOrFail(name, width, height);
     ASSERT_TRUE(sender);
     std::vector<std::vector<uint8_t>> pictures;
@@ -338,7 +339,7 @@ TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
         const char go = 1;
         if (::write(ready[1], &go, 1) != 1) _exit(1);
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (last < frames && std::chrono::steady_clock::now() < giveUp) {
+        while (counts.received < wanted && std::chrono::steady_clock::now() < giveUp) {
             if (receiver.receive(frame) != Status::NewFrame) continue;
             ++counts.received;
             // Start the next copy at a varying point of the sender's write cycle.
@@ -350,9 +351,13 @@ TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
         }
         _exit(::write(report[1], &counts, sizeof counts) == sizeof counts ? 0 : 1);
     }
+    // Only the reader holds the report's write end: if it dies, the poll below sees the pipe hang up.
+    close(report[1]);
     char go = 0;
     ASSERT_EQ(::read(ready[0], &go, 1), 1);
-    for (uint64_t n = 1; n <= frames; ++n) {
+    // The sender writes until the reader has had its frames, however slowly either runs.
+    pollfd reported{report[0], POLLIN, 0};
+    for (uint64_t n = 1; ::poll(&reported, 1, 0) == 0; ++n) {
         sender->write(pictures[(n - 1) % 4].data(), width * 4, false);
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -362,7 +367,7 @@ TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
     ASSERT_EQ(::read(report[0], &counts, sizeof counts), ssize_t(sizeof counts));
     int status = 0;
     waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], report[0], report[1]}) close(fd);
+    for (int fd : {ready[0], ready[1], report[0]}) close(fd);
     EXPECT_EQ(counts.torn, 0u) << "of " << counts.received << " frames received";
     EXPECT_EQ(counts.outOfOrder, 0u);
     EXPECT_GT(counts.received, 20u) << "the reader hardly got a frame: the stress proves little";
