@@ -1,50 +1,11 @@
 // A panel with every kind of control, drawn offscreen: colours where the layout puts them, and a picture
 // (panel-picture.ppm in the build's tests folder) to look at.
-#include "GuiWindow.h"
 #include "Pictures.h"
-#include "ofParameter.h"
-#include "ofParameterGroup.h"
-#include "ofxEnumBase.h"
-#include "ofxKPPanel.h"
+#include "SamplePanelTest.h"
 
 namespace {
 
-const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
-
-class PanelPictureTest : public GuiWindowTest {
-protected:
-    void SetUp() override {
-        GuiWindowTest::SetUp();
-        status.set("", "connected.");
-        status.setSerializable(false);
-        ip.set("IP", "192.168.0.10");
-        median.set("Median", 5, 1, 21);
-        scale.set("Scale", 0.25f, 0, 1);
-        on.set("BG Calc", true);
-        off.set("Show Grid", false);
-        position.set("urg_0 pos", ofVec2f(120, 40), ofVec2f(0, 0), ofVec2f(1000, 1000));
-        tint.set("Tint", ofColor(255, 128, 0, 255));
-        roi.set("ROI", ofRectangle(0, 0, 1, 1), ofRectangle(0, 0, 0, 0), ofRectangle(1, 1, 1, 1));
-        mode.set("Mode", ofxEnumBase(modeNames, 3, nullptr, "auto"));
-        strength.set("Strength", 0.5f, 0, 2);
-        blob.setName("Blob Viewer");
-        blob.add(strength);
-        main.setName("Main");
-        main.add(status, ip, median, scale, on, off, position, tint, roi, mode, blob);
-        panel.buildFromGroup(main, "", 10, 10);
-    }
-
-    ofParameter<std::string> status, ip;
-    ofParameter<int> median;
-    ofParameter<float> scale, strength;
-    ofParameter<bool> on, off;
-    ofParameter<ofVec2f> position;
-    ofParameter<ofColor> tint;
-    ofParameter<ofRectangle> roi;
-    ofParameter<ofxEnumBase> mode;
-    ofParameterGroup blob, main;
-    ofxKPPanel panel;
-};
+using PanelPictureTest = SamplePanelTest;
 
 TEST_F(PanelPictureTest, EveryControlDrawnWhereTheLayoutPutsIt) {
     // With the drop-down list open and the address being edited, to show those states too.

@@ -2,8 +2,8 @@
 // compared pixel for pixel with reference pictures (pictures/ beside this file). A difference writes the
 // picture drawn to the build's tests folder as <name>-drawn.ppm. URGCALIB_WRITE_PICTURES=1 writes the
 // references from the pictures drawn instead, after a deliberate change of the look.
-#include "GuiWindow.h"
 #include "Pictures.h"
+#include "SamplePanelTest.h"
 #include "ofFbo.h"
 #include "ofGraphics.h"
 #include "ofParameter.h"
@@ -27,7 +27,6 @@
 
 namespace {
 
-const ofxEnumBase::Entry modeNames[] = {{"off"}, {"on"}, {"auto"}};
 // The panel (at x 10, 200 wide) with its border and a margin.
 constexpr int pictureWidth = 216;
 
@@ -36,30 +35,8 @@ std::string referencePath(const std::string& name) {
     return std::string(dir ? dir : ".") + "/tests/panel-widgets/pictures/" + name + ".ppm";
 }
 
-class PanelPixelsTest : public GuiWindowTest {
+class PanelPixelsTest : public SamplePanelTest {
 protected:
-    void SetUp() override {
-        GuiWindowTest::SetUp();
-        status.set("", "connected.");
-        status.setSerializable(false);
-        ip.set("IP", "192.168.0.10");
-        median.set("Median", 5, 1, 21);
-        scale.set("Scale", 0.25f, 0, 1);
-        on.set("BG Calc", true);
-        off.set("Show Grid", false);
-        position.set("urg_0 pos", ofVec2f(120, 40), ofVec2f(0, 0), ofVec2f(1000, 1000));
-        tint.set("Tint", ofColor(255, 128, 0, 255));
-        roi.set("ROI", ofRectangle(0, 0, 1, 1), ofRectangle(0, 0, 0, 0), ofRectangle(1, 1, 1, 1));
-        mode.set("Mode", ofxEnumBase(modeNames, 3, nullptr, "auto"));
-        strength.set("Strength", 0.5f, 0, 2);
-        fboWidth.set("Fbo Width", 960, 1, 4096);
-        blob.setName("Blob Viewer");
-        blob.add(strength, fboWidth);
-        main.setName("Main");
-        main.add(status, ip, median, scale, on, off, position, tint, roi, mode, blob);
-        panel.buildFromGroup(main, "", 10, 10);
-    }
-
     // Presses and releases at a point of a control, with the panel drawn in the frame before.
     void click(std::size_t control, float dx, float dy) {
         const ofRectangle shape = panel.getControl(control)->getShape();
@@ -131,17 +108,6 @@ protected:
                                 << drawn.getColor(firstX, firstY) << ", reference "
                                 << reference.getColor(firstX, firstY);
     }
-
-    ofParameter<std::string> status, ip;
-    ofParameter<int> median, fboWidth;
-    ofParameter<float> scale, strength;
-    ofParameter<bool> on, off;
-    ofParameter<ofVec2f> position;
-    ofParameter<ofColor> tint;
-    ofParameter<ofRectangle> roi;
-    ofParameter<ofxEnumBase> mode;
-    ofParameterGroup blob, main;
-    ofxKPPanel panel;
 };
 
 TEST_F(PanelPixelsTest, AsBuilt) {
