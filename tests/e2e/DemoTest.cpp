@@ -88,6 +88,15 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
+// Repeats `attempt` until it returns true or `seconds` have passed: the first scans reach the views and
+// the shared image a moment after the connection opens, later on a loaded machine.
+void retryFor(double seconds, const std::function<bool()>& attempt) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!attempt() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // The demo run in a folder of its own: bin/ holds a copy of the program (its data folder is bin/data) and
 // links to the simulator and the receiver. Files given are written into bin/data before the demo starts.
 class DemoUnderTest {
@@ -219,7 +228,6 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
     const std::vector<unsigned long> windows = findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): ", 20);
     ASSERT_EQ(windows.size(), 1u) << run->log();
     ASSERT_TRUE(run->waitForLog("opened!!!", 10)) << run->log();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const Pixel sensor = inView(0, 0);
     const Pixel corners[] = {inView(3700, 2200), inView(3700, -2200), inView(400, -2200), inView(400, 2200)};
@@ -235,14 +243,21 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
             return true;
         });
     };
+    const auto red = [](const RgbImage& shot) {
+        return centroidOf(shot, 0, shot.width, [&](int x, int y) { return shot.isRed(x, y); });
+    };
+    RgbImage shot;
+    retryFor(10, [&] {
+        shot = run->screenshot(windows[0], "scan0");
+        return shot.width != 1024 || red(shot).count > 500;
+    });
     std::vector<Centroid> seen;
     for (int i = 0; i < 3; ++i) {
-        const RgbImage shot = run->screenshot(windows[0], "scan" + std::to_string(i));
+        if (i > 0) shot = run->screenshot(windows[0], "scan" + std::to_string(i));
         ASSERT_EQ(shot.width, 1024) << "no screenshot";
         if (i == 0) {
             // Every wall point is red: their extent is the room's, all of it inside the view.
-            const Centroid any = centroidOf(shot, 0, shot.width, [&](int x, int y) { return shot.isRed(x, y); });
-            ASSERT_GT(any.count, 500) << "no scan in the view";
+            ASSERT_GT(red(shot).count, 500) << "no scan in the view";
             int left = shot.width, right = 0, top = shot.height, bottom = 0;
             for (int y = 0; y < shot.height; ++y) {
                 for (int x = 0; x < shot.width; ++x) {
@@ -272,9 +287,14 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
 TEST_F(DemoOneScanner, SharedFrameHoldsThePersonsBlobAndNoWall) {
     SKIP_OUTSIDE_NETNS();
     ASSERT_TRUE(run->waitForLog("[SpoutLib::Sender] 'URG' is created", 20)) << run->log();
-    const RgbImage frame = run->sharedFrame(960, 720);
+    RgbImage frame;
+    Centroid blob;
+    retryFor(20, [&] {
+        frame = run->sharedFrame(960, 720);
+        blob = centroidOf(frame, 0, frame.width, [&](int x, int y) { return frame.channel(x, y, 0) > 128; });
+        return frame.width != 960 || blob.count > 1000;
+    });
     ASSERT_EQ(frame.width, 960) << "the combined image is not 960x720";
-    const Centroid blob = centroidOf(frame, 0, frame.width, [&](int x, int y) { return frame.channel(x, y, 0) > 128; });
     ASSERT_GT(blob.count, 1000) << "no blob in the shared image";
     expectBlobOnThePath(blob, 0, 960, 720, 70);
     // The walls lie 300 mm or more outside the floor: the image's edges stay black.
@@ -345,18 +365,19 @@ TEST(DemoThreeScanners, CombinedImageHoldsThreeScannersBlobsSideBySide) {
     }
     ASSERT_TRUE(run.waitForLog("[SpoutLib::Sender] 'URG' is created", 20)) << run.log();
     // Three blob images of 320 by 240, at x 0, 320 and 640; every simulator's person walks the same path.
+    RgbImage frame;
     std::vector<Centroid> blobs;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    do {
-        const RgbImage frame = run.sharedFrame(960, 240);
-        ASSERT_EQ(frame.width, 960) << "the combined image is not 960x240";
+    retryFor(20, [&] {
+        frame = run.sharedFrame(960, 240);
         blobs.clear();
         for (int i = 0; i < 3; ++i) {
             blobs.push_back(
                 centroidOf(frame, i * 320, (i + 1) * 320, [&](int x, int y) { return frame.channel(x, y, 0) > 128; }));
         }
-    } while (std::any_of(blobs.begin(), blobs.end(), [](const Centroid& c) { return c.count < 100; }) &&
-             std::chrono::steady_clock::now() < end);
+        return frame.width != 960 ||
+               std::all_of(blobs.begin(), blobs.end(), [](const Centroid& c) { return c.count >= 100; });
+    });
+    ASSERT_EQ(frame.width, 960) << "the combined image is not 960x240";
     for (int i = 0; i < 3; ++i) {
         ASSERT_GE(blobs[i].count, 100) << "no blob of scanner " << i << "\n" << run.log();
         expectBlobOnThePath(blobs[i], i * 320, 320, 240, 30);

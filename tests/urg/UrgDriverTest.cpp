@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -100,13 +101,16 @@ TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) 
     long stamp = 0, firstStamp = 0;
     ASSERT_TRUE(driver_.get_distance(data, &firstStamp)) << driver_.what();
     const auto start = Clock::now();
-    const int scans = 6;
+    // About a second of scans, so that a stall of a loaded machine is small beside the whole.
+    const int scans = std::max(6, 1000 / m.scanPeriodMs());
     for (int i = 0; i < scans; ++i) {
         long previous = i == 0 ? firstStamp : stamp;
         ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
         EXPECT_EQ((stamp - previous) & 0xFFFFFF, m.scanPeriodMs());
     }
-    EXPECT_NEAR(secondsSince(start), scans * m.scanPeriodMs() / 1000.0, 0.5 * scans * m.scanPeriodMs() / 1000.0);
+    const double period = m.scanPeriodMs() / 1000.0;
+    EXPECT_GE(secondsSince(start), (scans - 1) * period); // never faster than the model
+    EXPECT_LE(secondsSince(start), 1.5 * scans * period); // a doubled period shows
     ASSERT_EQ(data.size(), static_cast<size_t>(m.amax - m.amin + 1));
     auto at = [&](int step) { return data[static_cast<size_t>(step - driver_.min_step())]; };
     EXPECT_EQ(at(0), 2000);           // front: +x
@@ -192,7 +196,9 @@ TEST_F(DriverOnUtm, StopsAndRestartsAndCountsScans) {
     const auto before = Clock::now();
     EXPECT_FALSE(driver_.get_distance(data)); // the scanner stops after two scans
     EXPECT_STREQ(driver_.what(), "no response.");
-    EXPECT_NEAR(secondsSince(before), 16 * 0.025, 0.2);
+    // Never sooner than the timeout; later only by what a loaded machine adds.
+    EXPECT_GE(secondsSince(before), 16 * 0.025 - 0.01);
+    EXPECT_LT(secondsSince(before), 16 * 0.025 + 0.4);
 
     EXPECT_FALSE(driver_.start_measurement(qrk::Lidar::Distance, -1, 10));
     EXPECT_STREQ(driver_.what(), "invalid parameter.");
@@ -311,7 +317,8 @@ TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
     const auto begin = Clock::now();
     EXPECT_FALSE(driver.open("127.0.0.1", ntohs(address.sin_port), qrk::Lidar::Ethernet));
     EXPECT_STREQ(driver.what(), "could not open ethernet port.");
-    EXPECT_NEAR(secondsSince(begin), 2.0, 0.5);
+    EXPECT_GE(secondsSince(begin), 2.0 - 0.01);
+    EXPECT_LT(secondsSince(begin), 2.0 + 1.0);
     for (int fd : fillers) ::close(fd);
     ::close(listener);
 }
