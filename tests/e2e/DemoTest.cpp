@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,18 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-bool environmentReady() {
-    return environment("URGCALIB_NETNS") == "1" && !environment("DISPLAY").empty();
-}
-
-#define SKIP_OUTSIDE_NETNS()                                                                                           \
-    if (!environmentReady()) GTEST_SKIP() << "needs the private namespace and a display: run in scripts/test"
 
 // An 8-bit RGB image read back through ImageMagick.
 struct RgbImage {
@@ -88,15 +75,6 @@ double distanceToSegment(double px, double py, double ax, double ay, double bx, 
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-// Repeats `attempt` until it returns true or `seconds` have passed: the first scans reach the views and
-// the shared image a moment after the connection opens, later on a loaded machine.
-void retryFor(double seconds, const std::function<bool()>& attempt) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!attempt() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
 // The demo run in a folder of its own: bin/ holds a copy of the program (its data folder is bin/data) and
 // links to the simulator and the receiver. Files given are written into bin/data before the demo starts.
 class DemoUnderTest {
@@ -106,13 +84,13 @@ public:
                                               std::to_string(scanners) + "-" + std::to_string(existingFiles.size()));
         fs::remove_all(folder);
         fs::create_directories(bin() / "data" / "settings");
-        const std::string built = environment("URGCALIB_BINARY_DIR") + "/bin/";
+        const std::string built = binaryDir() + "/bin/";
         fs::copy_file(built + "urgcalib", bin() / "urgcalib");
         fs::create_symlink(built + "urg-sim", bin() / "urg-sim");
         fs::create_symlink(built + "spout-receive", bin() / "spout-receive");
         for (const auto& [name, text] : existingFiles) writeFile(data(name), text);
         const std::string command = "URGCALIB_BUILD_DIR='" + folder.string() + "' exec bash '" +
-                                    environment("URGCALIB_SOURCE_DIR") + "/scripts/demo' --inside " +
+                                    environmentValue("URGCALIB_SOURCE_DIR") + "/scripts/demo' --inside " +
                                     std::to_string(scanners);
         demo = std::make_unique<ChildProcess>(std::vector<std::string>{"/bin/sh", "-c", command},
                                               (folder / "demo.log").string());
@@ -135,12 +113,7 @@ public:
     std::string log() const { return readFile((folder / "demo.log").string()); }
 
     bool waitForLog(const std::string& text, double seconds) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (log().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return waitFor([&] { return log().find(text) != std::string::npos; }, seconds);
     }
 
     // A screenshot of the window, raised first since every window opens at the same place.
@@ -200,7 +173,7 @@ void expectBlobOnThePath(const Centroid& blob, double left, double width, double
 class DemoOneScanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (environmentReady()) run = new DemoUnderTest(1);
+        if (insideTheTestNamespace() && hasDisplay()) run = new DemoUnderTest(1);
     }
     static void TearDownTestSuite() {
         delete run;
@@ -212,7 +185,7 @@ protected:
 DemoUnderTest* DemoOneScanner::run = nullptr;
 
 TEST_F(DemoOneScanner, WritesTheMissingSettingsAndSaysWhatTheUserSees) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     ASSERT_TRUE(run->waitForLog(ready, 20)) << run->log();
     const std::string log = run->log();
     for (const char* file : {"settings/urg_0.xml", "settings/urg_homo_0.xml", "settings.xml"}) {
@@ -224,7 +197,7 @@ TEST_F(DemoOneScanner, WritesTheMissingSettingsAndSaysWhatTheUserSees) {
 }
 
 TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     const std::vector<unsigned long> windows = findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): ", 20);
     ASSERT_EQ(windows.size(), 1u) << run->log();
     ASSERT_TRUE(run->waitForLog("opened!!!", 10)) << run->log();
@@ -246,11 +219,14 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
     const auto red = [](const RgbImage& shot) {
         return centroidOf(shot, 0, shot.width, [&](int x, int y) { return shot.isRed(x, y); });
     };
+    // The first scans reach the view a moment after the connection opens, later on a loaded machine.
     RgbImage shot;
-    retryFor(10, [&] {
-        shot = run->screenshot(windows[0], "scan0");
-        return shot.width != 1024 || red(shot).count > 500;
-    });
+    waitFor(
+        [&] {
+            shot = run->screenshot(windows[0], "scan0");
+            return shot.width != 1024 || red(shot).count > 500;
+        },
+        10);
     std::vector<Centroid> seen;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) shot = run->screenshot(windows[0], "scan" + std::to_string(i));
@@ -285,15 +261,17 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
 }
 
 TEST_F(DemoOneScanner, SharedFrameHoldsThePersonsBlobAndNoWall) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     ASSERT_TRUE(run->waitForLog("[SpoutLib::Sender] 'URG' is created", 20)) << run->log();
     RgbImage frame;
     Centroid blob;
-    retryFor(20, [&] {
-        frame = run->sharedFrame(960, 720);
-        blob = centroidOf(frame, 0, frame.width, [&](int x, int y) { return frame.channel(x, y, 0) > 128; });
-        return frame.width != 960 || blob.count > 1000;
-    });
+    waitFor(
+        [&] {
+            frame = run->sharedFrame(960, 720);
+            blob = centroidOf(frame, 0, frame.width, [&](int x, int y) { return frame.channel(x, y, 0) > 128; });
+            return frame.width != 960 || blob.count > 1000;
+        },
+        20);
     ASSERT_EQ(frame.width, 960) << "the combined image is not 960x720";
     ASSERT_GT(blob.count, 1000) << "no blob in the shared image";
     expectBlobOnThePath(blob, 0, 960, 720, 70);
@@ -310,7 +288,7 @@ TEST_F(DemoOneScanner, SharedFrameHoldsThePersonsBlobAndNoWall) {
 // With input at last: the program, made to save the settings it loaded into files emptied meanwhile (so
 // that it writes them afresh), writes the demo's files again.
 TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     const std::vector<unsigned long> scanner = findWindows("^URG 0 ", 10), compositor = findWindows("^kpOrrisline", 5);
     ASSERT_EQ(scanner.size(), 1u);
     ASSERT_EQ(compositor.size(), 1u);
@@ -338,7 +316,7 @@ TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
 }
 
 TEST_F(DemoOneScanner, EndsWithTheProgramAndKeepsItsOutputInOrder) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     // Both windows are open before any is closed: the run may have started just now.
     ASSERT_EQ(findWindows("^URG 0 ", 20).size(), 1u) << run->log();
     ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
@@ -354,7 +332,7 @@ TEST_F(DemoOneScanner, EndsWithTheProgramAndKeepsItsOutputInOrder) {
 }
 
 TEST(DemoThreeScanners, CombinedImageHoldsThreeScannersBlobsSideBySide) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     DemoUnderTest run(3);
     ASSERT_TRUE(run.waitForLog(ready, 20)) << run.log();
     for (int i = 0; i < 3; ++i) {
@@ -367,16 +345,18 @@ TEST(DemoThreeScanners, CombinedImageHoldsThreeScannersBlobsSideBySide) {
     // Three blob images of 320 by 240, at x 0, 320 and 640; every simulator's person walks the same path.
     RgbImage frame;
     std::vector<Centroid> blobs;
-    retryFor(20, [&] {
-        frame = run.sharedFrame(960, 240);
-        blobs.clear();
-        for (int i = 0; i < 3; ++i) {
-            blobs.push_back(
-                centroidOf(frame, i * 320, (i + 1) * 320, [&](int x, int y) { return frame.channel(x, y, 0) > 128; }));
-        }
-        return frame.width != 960 ||
-               std::all_of(blobs.begin(), blobs.end(), [](const Centroid& c) { return c.count >= 100; });
-    });
+    waitFor(
+        [&] {
+            frame = run.sharedFrame(960, 240);
+            blobs.clear();
+            for (int i = 0; i < 3; ++i) {
+                blobs.push_back(centroidOf(frame, i * 320, (i + 1) * 320,
+                                           [&](int x, int y) { return frame.channel(x, y, 0) > 128; }));
+            }
+            return frame.width != 960 ||
+                   std::all_of(blobs.begin(), blobs.end(), [](const Centroid& c) { return c.count >= 100; });
+        },
+        20);
     ASSERT_EQ(frame.width, 960) << "the combined image is not 960x240";
     for (int i = 0; i < 3; ++i) {
         ASSERT_GE(blobs[i].count, 100) << "no blob of scanner " << i << "\n" << run.log();
@@ -385,7 +365,7 @@ TEST(DemoThreeScanners, CombinedImageHoldsThreeScannersBlobsSideBySide) {
 }
 
 TEST(DemoWithSettings, KeepsEveryFileThatExists) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     const std::map<std::string, std::string> files = {
         {"settings/urg_0.xml", "<Main>\n\t<URG_Viewer>\n\t\t<Scale>0.3</Scale>\n\t</URG_Viewer>\n</Main>\n"},
         {"settings/urg_homo_0.xml", "<CALIBRATION_DATA>\n</CALIBRATION_DATA>\n"},

@@ -14,6 +14,42 @@
 #include <sstream>
 #include <thread>
 
+namespace fs = std::filesystem;
+
+std::string environmentValue(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string binaryDir() {
+    return environmentValue("URGCALIB_BINARY_DIR");
+}
+
+bool insideTheTestNamespace() {
+    return environmentValue("URGCALIB_NETNS") == "1";
+}
+
+bool hasDisplay() {
+    return !environmentValue("DISPLAY").empty();
+}
+
+bool waitFor(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+fs::path programCopy(const std::string& purpose) {
+    const fs::path folder = fs::temp_directory_path() / ("urgcalib-" + purpose + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "data" / "settings");
+    fs::copy_file(binaryDir() + "/bin/urgcalib", folder / "urgcalib");
+    return folder;
+}
+
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::string& logFile) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));

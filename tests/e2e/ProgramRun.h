@@ -2,8 +2,31 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+// An environment variable's value, empty when unset.
+std::string environmentValue(const char* name);
+// The build folder the tests run from (URGCALIB_BINARY_DIR).
+std::string binaryDir();
+// Inside scripts/in-netns, where 192.168.0.10 is the simulators' and no traffic leaves the machine.
+bool insideTheTestNamespace();
+bool hasDisplay();
+
+#define SKIP_OUTSIDE_NETNS()                                                                                           \
+    if (!insideTheTestNamespace()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns"
+#define SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY()                                                                        \
+    SKIP_OUTSIDE_NETNS();                                                                                              \
+    if (!hasDisplay()) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb"
+
+// Polls the condition until it holds (true) or the time has passed (false).
+bool waitFor(const std::function<bool()>& condition, double seconds);
+
+// A copy of the program in a folder of its own, so its data folder (next to the executable) is the test's.
+std::filesystem::path programCopy(const std::string& purpose);
 
 // A child process with its output in a file; killed (SIGTERM, then SIGKILL) if still running at the end.
 class ChildProcess {

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,21 +41,12 @@ std::string calibrationFile() {
 // combined image shows the blob image's top 240 rows.
 const double personX = 691, personY = 110;
 
-std::string binaryDir() {
-    const char* dir = std::getenv("URGCALIB_BINARY_DIR");
-    return dir ? dir : "";
-}
-
 // The program copied into a folder of its own, so that its data folder (next to the executable) is the
 // test's, with the simulators on the program's default addresses.
 class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(int scanners) {
-        folder =
-            fs::temp_directory_path() / ("urgcalib-e2e-" + std::to_string(getpid()) + "-" + std::to_string(scanners));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "data" / "settings");
-        fs::copy_file(binaryDir() + "/bin/urgcalib", folder / "urgcalib");
+        folder = programCopy("e2e-" + std::to_string(scanners));
         writeFile((folder / "scene.txt").string(), scene);
         for (int i = 0; i < scanners; ++i) {
             writeFile((folder / "data" / "settings" / ("urg_homo_" + std::to_string(i) + ".xml")).string(),
@@ -76,7 +64,10 @@ public:
                                          "--scene", (folder / "scene.txt").string()},
                 log));
         }
-        for (int i = 0; i < scanners; ++i) waitForLine("sim" + std::to_string(i) + ".log", "listening", 5);
+        for (int i = 0; i < scanners; ++i) {
+            const std::string simulatorLog = (folder / ("sim" + std::to_string(i) + ".log")).string();
+            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 5);
+        }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
             (folder / "program.log").string());
@@ -90,32 +81,16 @@ public:
 
     std::string log() const { return readFile((folder / "program.log").string()); }
 
-    void waitForLine(const std::string& file, const std::string& text, double seconds) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (readFile((folder / file).string()).find(text) == std::string::npos &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
     fs::path folder;
     std::vector<std::unique_ptr<ChildProcess>> simulators;
     std::unique_ptr<ChildProcess> program;
 };
 
-bool environmentReady() {
-    return std::getenv("URGCALIB_NETNS") && std::string(std::getenv("URGCALIB_NETNS")) == "1";
-}
-
-#define SKIP_OUTSIDE_NETNS()                                                                                           \
-    if (!environmentReady()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";                        \
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb"
-
 // One run of the program with one scanner, shared by the tests of the suite in their order.
 class OneScanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (environmentReady() && std::getenv("DISPLAY")) run = new ProgramUnderTest(1);
+        if (insideTheTestNamespace() && hasDisplay()) run = new ProgramUnderTest(1);
     }
     static void TearDownTestSuite() {
         delete run;
@@ -127,13 +102,13 @@ protected:
 ProgramUnderTest* OneScanner::run = nullptr;
 
 TEST_F(OneScanner, OpensTheScannerWindowAndTheCompositorWindow) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): [0-9.]+$", 10).size(), 1u) << run->log();
     EXPECT_EQ(findWindows("^kpOrrisline: [0-9.]+$", 5).size(), 1u) << run->log();
 }
 
 TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     SpoutFrameReceiver receiver;
     ASSERT_TRUE(receiver.setSenderName("URG"));
     SpoutFrame frame;
@@ -165,7 +140,7 @@ TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
 }
 
 TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     const std::vector<unsigned long> windows = findWindows("^URG 0 ", 5);
     ASSERT_EQ(windows.size(), 1u);
     // Every window opens at the same place; the compositor's lies on top until this one is raised.
@@ -196,7 +171,7 @@ TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
 }
 
 TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     // Both windows are open before any is closed: the run may have started just now.
     ASSERT_EQ(findWindows("^URG 0 ", 10).size(), 1u) << run->log();
     ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
@@ -208,7 +183,7 @@ TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
 }
 
 TEST(TwoScanners, OpenTwoScannerWindowsBesideTheCompositorAndExitWithZero) {
-    SKIP_OUTSIDE_NETNS();
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     ProgramUnderTest run(2);
     EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 10).size(), 1u) << run.log();
     EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 5).size(), 1u) << run.log();

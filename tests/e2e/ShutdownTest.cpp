@@ -14,10 +14,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,11 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool insideTheNamespace() {
-    const char* netns = std::getenv("URGCALIB_NETNS");
-    return netns && std::string(netns) == "1";
-}
 
 // Stands on the scanner's address and passes everything on to the simulator, keeping what the program sent.
 class RecordingProxy {
@@ -105,25 +98,6 @@ private:
     std::string fromProgram;
 };
 
-// A copy of the program in a folder of its own, so its data folder (next to the executable) is the test's.
-fs::path programCopy(const std::string& purpose) {
-    const char* binaryDir = std::getenv("URGCALIB_BINARY_DIR");
-    const fs::path folder = fs::temp_directory_path() / ("urgcalib-" + purpose + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "data" / "settings");
-    fs::copy_file(std::string(binaryDir ? binaryDir : ".") + "/bin/urgcalib", folder / "urgcalib");
-    return folder;
-}
-
-bool waitFor(const std::function<bool()>& condition, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // Sets an environment variable (or unsets it, for null) for the life of the object.
 class EnvironmentSetting {
 public:
@@ -145,8 +119,7 @@ private:
 } // namespace
 
 TEST(ProgramShutdown, SigtermAndSigintEndItAsClosingItsWindowsDoes) {
-    if (!insideTheNamespace()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb";
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     for (int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
         urgsim::ScannerOptions options;
@@ -181,7 +154,7 @@ TEST(ProgramShutdown, SigtermAndSigintEndItAsClosingItsWindowsDoes) {
 }
 
 TEST(ProgramShutdown, WithoutADisplayItSaysSoOnceAndFails) {
-    if (!insideTheNamespace()) GTEST_SKIP() << "needs 192.168.0.10: run inside scripts/in-netns";
+    SKIP_OUTSIDE_NETNS();
     struct Case {
         const char* display; // null: unset
         std::string reason;
