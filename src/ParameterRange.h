@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "ofParameter.h"
+#include "ofUtils.h"
 #include "ofVec2f.h"
 
 // The value to work with where a parameter is used: clamped to the parameter's minimum and maximum, and its
@@ -30,9 +31,7 @@ inline ofVec2f valueInRange(const ofParameter<ofVec2f>& parameter, ofVec2f defau
                    component(value.y, parameter.getMin().y, parameter.getMax().y, defaultValue.y));
 }
 
-// Text fields and the scanner link take at most this many characters of a text.
-constexpr std::size_t maxTextLength = 255;
-
+// The text cut at ofMaxTextLength characters.
 inline std::string boundedText(const std::string& text) {
-    return text.size() > maxTextLength ? text.substr(0, maxTextLength) : text;
+    return text.substr(0, ofMaxTextLength);
 }

@@ -37,7 +37,7 @@ ofMatrix4x4 scaledToImage(const ofMatrix4x4& homography, float width, float heig
 
 // Whether the disc of a point, a square of side `radius` pixels around where the matrix takes it, can reach
 // the image. The margin covers rounding between here and the shader. A point that maps to no finite place is
-// left to the GL, as before.
+// left to the GL to clip.
 bool discCanReachImage(const ofVec2f& point, const ofMatrix4x4& m, float width, float height, float radius) {
     const ofVec4f p = m.preMult(ofVec4f(point.x, point.y, 0, 1));
     const float x = p.x / p.w;

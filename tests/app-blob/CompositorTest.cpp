@@ -3,18 +3,15 @@
 #include "ofxURGApp.h"
 
 #include "HiddenWindow.h"
+#include "TempDataFolder.h"
 #include "SpoutFrameReceiver.h"
 
 #include "ofMain.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -31,15 +28,10 @@ protected:
     void SetUp() override {
         ASSERT_NE(HiddenWindowEnvironment::window, nullptr)
             << "no window: is DISPLAY set (run under scripts/with-xvfb)?";
-        dataRoot = std::filesystem::temp_directory_path() / ("compositor-test-" + std::to_string(getpid()));
-        std::filesystem::remove_all(dataRoot);
-        std::filesystem::create_directories(dataRoot);
-        ofSetDataPathRoot(dataRoot.string());
     }
     void TearDown() override {
         compositor.reset();
         scanners.clear();
-        std::filesystem::remove_all(dataRoot);
     }
 
     // A scanner whose blob image is side by side pixels, bright (disc) or black (no points).
@@ -83,7 +75,7 @@ protected:
 
     static bool bright(const ofPixels& pixels, int x, int y) { return pixels.getColor(x, y).r > 200; }
 
-    std::filesystem::path dataRoot;
+    TempDataFolder data;
     std::vector<std::shared_ptr<ofxURGApp>> scanners;
     std::shared_ptr<ofApp> compositor;
 };
@@ -221,12 +213,11 @@ TEST_P(CompositorFboSize, AStoredSizeIsUsedWithinItsRangeAndTheFileIsLeftAsItIs)
     compositor->fboSize = ofVec2f(320, 200);
     compositor->panel.saveToFile("settings.xml");
     compositor.reset();
-    const std::filesystem::path file = dataRoot / "settings.xml";
-    std::string text = ofBufferFromFile(file.string()).getText();
+    std::string text = data.read("settings.xml");
     const std::string::size_type at = text.find("320, 200");
     ASSERT_NE(at, std::string::npos) << text;
     text.replace(at, 8, GetParam().text);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    data.write("settings.xml", text);
 
     testing::internal::CaptureStdout();
     startCompositor();
@@ -239,7 +230,7 @@ TEST_P(CompositorFboSize, AStoredSizeIsUsedWithinItsRangeAndTheFileIsLeftAsItIs)
     SpoutFrame frame;
     ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
     EXPECT_EQ(frame.width, unsigned(GetParam().width));
-    EXPECT_EQ(ofBufferFromFile(file.string()).getText(), text);
+    EXPECT_EQ(data.read("settings.xml"), text);
 }
 
 INSTANTIATE_TEST_SUITE_P(HandEdited, CompositorFboSize,

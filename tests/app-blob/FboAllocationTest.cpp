@@ -76,7 +76,8 @@ TEST_F(FboAllocation, AWidthBeyondTheGLsLimitGivesAnImageAtTheLimit) {
     const std::string console = allocateCapturing(image, settings(100000000, 8), made);
     EXPECT_TRUE(made) << console;
     EXPECT_TRUE(image.isAllocated());
-    EXPECT_EQ(image.getWidth(), float(fittedToGL(settings(100000000, 8)).width));
+    // The image's colour texture is of the rectangle target: the smaller of the GL's two texture limits.
+    EXPECT_EQ(image.getWidth(), float(std::min(glLimit(GL_MAX_TEXTURE_SIZE), glLimit(GL_MAX_RECTANGLE_TEXTURE_SIZE))));
     EXPECT_EQ(image.getHeight(), 8.0f);
 }
 

@@ -66,8 +66,8 @@ TEST_F(ScannerWindowFiles, StartsWithADeeplyNestedPanelFileAndAFolderForItsCalib
     data.write("settings/urg_0.xml", deeplyNestedXml());
     fs::create_directories(data.path("settings/urg_homo_0.xml/inner"));
     open();
-    EXPECT_NE(startUpErrors.find("parse error: its elements nest deeper than 64 levels (" +
-                                 data.path("settings/urg_0.xml") + ")"),
+    EXPECT_NE(startUpErrors.find("[error] ofXml: load(): \"" + data.path("settings/urg_0.xml") +
+                                 "\" cannot be read: its elements nest deeper than 64 levels\n"),
               std::string::npos)
         << startUpErrors;
     EXPECT_NE(startUpErrors.find("\"" + data.path("settings/urg_homo_0.xml") + "\" cannot be read"), std::string::npos)
@@ -80,7 +80,10 @@ TEST_F(ScannerWindowFiles, StartsWithAFolderForItsPanelFileAndADeeplyNestedCalib
     fs::create_directories(data.path("settings/urg_0.xml/inner"));
     data.write("settings/urg_homo_0.xml", deeplyNestedXml());
     open();
-    EXPECT_NE(startUpErrors.find("parse error: it is not a regular file"), std::string::npos) << startUpErrors;
+    EXPECT_NE(startUpErrors.find("[error] ofXml: load(): \"" + data.path("settings/urg_0.xml") +
+                                 "\" cannot be read: it is not a regular file\n"),
+              std::string::npos)
+        << startUpErrors;
     EXPECT_NE(startUpErrors.find("cannot be read: its elements nest deeper"), std::string::npos) << startUpErrors;
     app->update();
 }

@@ -86,7 +86,8 @@ public:
     std::unique_ptr<ChildProcess> program;
 };
 
-// One run of the program with one scanner, shared by the tests of the suite in their order.
+// One run of the program with one scanner for the suite's tests in one process; ctest runs each test in a
+// process of its own, so each gets a fresh run and none depends on another having run first.
 class OneScanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {

@@ -1,5 +1,6 @@
 // Reading XML files guarded against hostile content, and replacing files so that no crash leaves a torn one.
 #include "HostileFiles.h"
+#include "TempDataFolder.h"
 #include "ofFileUtils.h"
 #include "ofXmlFile.h"
 
@@ -7,8 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,26 +20,12 @@ using Status = ofXmlFileContent::Status;
 
 class XmlFileGuard : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("framework-core-xml-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
+    std::string path(const std::string& name) const { return data.path(name); }
+    void write(const std::string& name, const std::string& text) const { data.write(name, text); }
+    std::string read(const std::string& name) const { return data.read(name); }
 
-    std::string path(const std::string& name) const { return (root / name).string(); }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(root / name, std::ios::binary) << text;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(root / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path root;
+    TempDataFolder data;
+    const fs::path root = data.path("");
 };
 
 std::string nested(int levels) {
@@ -125,17 +110,36 @@ TEST(XmlNesting, CountsOnlyTheElementsAParserDescendsInto) {
         {"end tags above the root", "</a></a></a><a><b><c>", true},
     };
     for (const DepthCase& c : cases) {
-        ofXmlFileContent content;
-        EXPECT_EQ(ofCheckXmlText(c.text, limits, content), c.accepted) << c.name << ": " << content.reason;
+        std::string whyNot;
+        EXPECT_EQ(ofCheckXmlText(c.text, limits, whyNot), c.accepted) << c.name << ": " << whyNot;
     }
 }
 
 TEST(XmlNesting, NotesTheTextOfEveryElementThatHoldsOnlyText) {
-    ofXmlFileContent content;
-    ASSERT_TRUE(ofCheckXmlText("<Main>\n\t<A> </A>\n\t<B/>\n\t<C>&#x09; x</C>\n\t<D></D>\n</Main>\n", {}, content));
-    EXPECT_EQ(content.elementCount, 5u);
+    const ofXmlElementTexts found = ofFindXmlElementTexts(
+        "<Main>\n\t<A> </A>\n\t<B/>\n\t<C>&#x09; x</C>\n\t<!-- <E> </E> -->\n\t<D></D>\n</Main>\n");
+    EXPECT_EQ(found.elementCount, 5u);
     const std::vector<std::pair<std::size_t, std::string>> texts{{1, " "}, {3, "&#x09; x"}};
-    EXPECT_EQ(content.elementTexts, texts);
+    EXPECT_EQ(found.texts, texts);
+}
+
+// As the XML standard has parsers read them, so every reader of the file sees the same text.
+TEST_F(XmlFileGuard, LineBreaksOfAnyPlatformAreReadAsNewLines) {
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"<a>\r\n</a>\r\n", "<a>\n</a>\n"},
+        {"<a>\r\r\n\n</a>", "<a>\n\n\n</a>"},
+        {"<a>\r</a>\r", "<a>\n</a>\n"},
+        {"<a>&#x0D;</a>", "<a>&#x0D;</a>"},
+    };
+    for (const auto& c : cases) {
+        write("breaks.xml", c.file);
+        const ofXmlFileContent file = ofReadXmlFile(path("breaks.xml"));
+        EXPECT_EQ(file.status, Status::Read);
+        EXPECT_EQ(file.text, c.text);
+    }
 }
 
 TEST_F(XmlFileGuard, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
@@ -160,6 +164,65 @@ TEST_F(XmlFileGuard, AFailedReplacementSaysWhyAndLeavesTheTargetAsItWas) {
     EXPECT_EQ(whyNot.rfind("cannot replace it: ", 0), 0u) << whyNot;
     EXPECT_TRUE(fs::is_directory(root / "folder.xml" / "inner"));
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1);
+}
+
+// A settings file linked to a shared place: the save lands in the shared file and the link stays a link.
+TEST_F(XmlFileGuard, ReplacingThroughASymbolicLinkReplacesItsTargetAndKeepsTheLink) {
+    fs::create_directories(root / "shared");
+    write("shared/real.xml", "old");
+    fs::permissions(root / "shared" / "real.xml", fs::perms(0600));
+    fs::create_symlink("shared/real.xml", root / "relative.xml");
+    fs::create_symlink(root / "relative.xml", root / "absolute.xml");
+    fs::create_symlink("shared/later.xml", root / "dangling.xml");
+    const struct {
+        const char* link;
+        const char* target;
+    } cases[] = {
+        {"relative.xml", "shared/real.xml"},
+        {"absolute.xml", "shared/real.xml"}, // a link to the link above
+        {"dangling.xml", "shared/later.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string bytes = std::string("new through ") + c.link;
+        std::string whyNot;
+        ASSERT_TRUE(ofReplaceFileAtomically(path(c.link), bytes, whyNot)) << whyNot;
+        EXPECT_TRUE(fs::is_symlink(root / c.link));
+        EXPECT_EQ(read(c.target), bytes);
+    }
+    EXPECT_EQ(fs::status(root / "shared" / "real.xml").permissions(), fs::perms(0600));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "shared"), fs::directory_iterator()), 2);
+}
+
+// What a reader refuses is not written over either, linked or not; a loop of links is followed no further.
+TEST_F(XmlFileGuard, ReplacingRefusesWhatIsNoRegularFileAndLinksWithoutEnd) {
+    fs::create_directories(root / "folder" / "inner");
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    fs::create_symlink("folder", root / "to-folder.xml");
+    fs::create_symlink("pipe", root / "to-pipe.xml");
+    fs::create_symlink("loop-b.xml", root / "loop-a.xml");
+    fs::create_symlink("loop-a.xml", root / "loop-b.xml");
+    const struct {
+        const char* name;
+        const char* whyNot;
+    } cases[] = {
+        {"folder", "cannot replace it: it is not a regular file"},
+        {"pipe", "cannot replace it: it is not a regular file"},
+        {"to-folder.xml", "cannot replace it: it is not a regular file"},
+        {"to-pipe.xml", "cannot replace it: it is not a regular file"},
+        {"loop-a.xml", "cannot follow its symbolic link: Too many levels of symbolic links"},
+    };
+    for (const auto& c : cases) {
+        std::string whyNot;
+        EXPECT_FALSE(ofReplaceFileAtomically(path(c.name), "new", whyNot)) << c.name;
+        EXPECT_EQ(whyNot, c.whyNot) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(root / "folder" / "inner"));
+    EXPECT_TRUE(fs::is_fifo(root / "pipe"));
+    EXPECT_TRUE(fs::is_symlink(root / "to-folder.xml"));
+    EXPECT_TRUE(fs::is_symlink(root / "to-pipe.xml"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 6);
 }
 
 // A process killed at any moment of its saves leaves the whole old file or the whole new one.

@@ -1,6 +1,7 @@
 // Panel settings files that are hostile or odd: each is read as the serializer's documented paths say, with
 // one message naming the file; and strings of any white space come back as they were written.
 #include "HostileFiles.h"
+#include "TempDataFolder.h"
 #include "ofParameter.h"
 #include "ofParameterGroup.h"
 #include "ofXml.h"
@@ -9,10 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,12 +19,6 @@ namespace {
 class PanelFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("gui-xml-hostile-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-        fs::create_directories(root);
-        file = (root / "settings.xml").string();
-
         port.set("Port", "10940");
         size.set("Fbo Size", 960);
         controller.setName("URG Controller");
@@ -34,18 +26,12 @@ protected:
         main.setName("Main");
         main.add(controller);
     }
-    void TearDown() override { fs::remove_all(root); }
 
-    void write(const std::string& text) const { std::ofstream(file, std::ios::binary) << text; }
-    std::string read() const {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void write(const std::string& text) const { data.write("settings.xml", text); }
+    std::string read() const { return data.read("settings.xml"); }
 
-    fs::path root;
-    std::string file;
+    TempDataFolder data;
+    const std::string file = data.path("settings.xml");
     ofParameter<std::string> port;
     ofParameter<int> size;
     ofParameterGroup controller;
@@ -54,19 +40,28 @@ protected:
 
 struct Case {
     HostileFile kind;
-    const char* error; // the one error message, or null for a file that parses
+    // The start of the one error message, "<file>" standing for the file's path; null for a file that parses.
+    const char* error;
 };
+
+std::string withFile(const char* text, const std::string& file) {
+    std::string result = text;
+    const std::size_t at = result.find("<file>");
+    return at == std::string::npos ? result : result.replace(at, 6, file);
+}
 
 const std::string valid = "<Main>\n\t<URG_Controller>\n\t\t<Port>1</Port>\n\t</URG_Controller>\n</Main>\n";
 const std::string otherRoot = "<Other>\n\t<Port>1</Port>\n</Other>\n";
 
+// A file the parser takes but cannot read is a parse error, with the parser's position when it has one; a
+// file refused before parsing says why it cannot be read.
 const Case cases[] = {
-    {HostileFile::Empty, "parse error: Error document empty"},
+    {HostileFile::Empty, "parse error: Error document empty. (<file>)\n"},
     {HostileFile::Truncated, "parse error: "},
     {HostileFile::Binary, "parse error: "},
-    {HostileFile::DeeplyNested, "parse error: its elements nest deeper than 64 levels"},
-    {HostileFile::Oversized, "parse error: it is larger than 1048576 bytes"},
-    {HostileFile::Folder, "parse error: it is not a regular file"},
+    {HostileFile::DeeplyNested, "load(): \"<file>\" cannot be read: its elements nest deeper than 64 levels\n"},
+    {HostileFile::Oversized, "load(): \"<file>\" cannot be read: it is larger than 1048576 bytes\n"},
+    {HostileFile::Folder, "load(): \"<file>\" cannot be read: it is not a regular file\n"},
     {HostileFile::OtherRoot, nullptr},
 };
 
@@ -87,8 +82,9 @@ TEST_F(PanelFile, AHostileFileKeepsTheValuesWithOneMessageNamingIt) {
         EXPECT_EQ(port.get(), "10940");
         EXPECT_EQ(size.get(), 960);
         if (c.error) {
-            EXPECT_EQ(errors.rfind(std::string("[error] ofXml: ") + c.error, 0), 0u) << errors;
+            EXPECT_EQ(errors.rfind("[error] ofXml: " + withFile(c.error, file), 0), 0u) << errors;
             EXPECT_NE(errors.find(file), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("line 0"), std::string::npos) << errors;
             EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
             EXPECT_NE(warnings.find("setTo(): empty document"), std::string::npos) << warnings;
         } else {
@@ -117,7 +113,7 @@ TEST_F(PanelFile, SavingOverAHostileFileWritesTheGroupOrSaysWhyNot) {
             EXPECT_FALSE(saved);
             EXPECT_NE(errors.find("save(): \"" + file + "\" not written: cannot replace it: "), std::string::npos)
                 << errors;
-            EXPECT_TRUE(fs::is_directory(root / "settings.xml" / "inner"));
+            EXPECT_TRUE(fs::is_directory(data.path("settings.xml/inner")));
         } else if (c.error) {
             EXPECT_TRUE(saved);
             EXPECT_EQ(read(), fresh);
@@ -126,6 +122,38 @@ TEST_F(PanelFile, SavingOverAHostileFileWritesTheGroupOrSaysWhyNot) {
             EXPECT_EQ(read(), "<Other>\n\t<Port>1</Port>\n\t<Main>\n\t\t<URG_Controller>\n\t\t\t<Port>10940</Port>\n"
                               "\t\t\t<Fbo_Size>960</Fbo_Size>\n\t\t</URG_Controller>\n\t</Main>\n</Other>\n");
         }
+    }
+}
+
+TEST_F(PanelFile, AParseErrorNamesTheLineAndColumnTheParserStoppedAt) {
+    write("<Main>\n  <URG_Controller>\n    <Port>1</Fbo_Size>\n  </URG_Controller>\n</Main>\n");
+    ofXml xml;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(xml.load(file));
+    testing::internal::GetCapturedStdout();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(" (" + file + ", line 3, column "), std::string::npos) << errors;
+}
+
+// Line breaks of any platform read as '\n', whatever wrote the file; a written "\r" is a reference and stays.
+TEST_F(PanelFile, LineBreaksOfAnyPlatformReadAsNewLines) {
+    const struct {
+        const char* file;
+        const char* value;
+    } cases[] = {
+        {"<Main>\r\n<URG_Controller>\r\n<Port>a\r\nb\rc\n</Port>\r\n</URG_Controller>\r\n</Main>\r\n", "a\nb\nc\n"},
+        {"<Main><URG_Controller><Port>\r\n</Port></URG_Controller></Main>", "\n"},
+        {"<Main><URG_Controller><Port>&#x0D;&#x0A;</Port></URG_Controller></Main>", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        write(c.file);
+        ofXml xml;
+        ASSERT_TRUE(xml.load(file));
+        port = "sentinel";
+        xml.deserialize(main);
+        EXPECT_EQ(port.get(), c.value);
     }
 }
 

@@ -8,7 +8,7 @@
 
 enum class HostileFile { Empty, Truncated, Binary, DeeplyNested, Oversized, Folder, OtherRoot };
 
-// The 300 000 unclosed levels that once overflowed the parser's stack.
+// 300 000 unclosed levels: deep enough to overflow the stack of a recursive parser that is not guarded.
 inline std::string deeplyNestedXml() {
     std::string text;
     for (int i = 0; i < 300000; ++i) text += "<a>";

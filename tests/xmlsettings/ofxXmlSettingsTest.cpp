@@ -171,6 +171,16 @@ TEST_F(XmlSettings, AMalformedFileIsReportedWithItsPlaceAndLeavesAnEmptyDocument
     EXPECT_NE(log.find("[error] ofxXmlSettings: pushTag(): tag \"CALIBRATION_DATA\""), std::string::npos) << log;
 }
 
+// An empty file has no place the parser could name, so none is given.
+TEST_F(XmlSettings, AnEmptyFileIsReportedWithoutAPlace) {
+    writeFile("settings/urg_homo_0.xml", "");
+    ofxXmlSettings xml;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(xml.loadFile("settings/urg_homo_0.xml"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("urg_homo_0.xml\" is not valid XML: Error document empty.\n"), std::string::npos) << log;
+}
+
 TEST_F(XmlSettings, AMissingRootElementIsLoggedByPushTag) {
     writeFile("settings/urg_homo_0.xml", "<OTHER/>\n");
     ofxXmlSettings xml;

@@ -67,9 +67,9 @@ void ofxKPDropDownLabel::generateDraw() {
     textMesh = getTextMesh(parameter.get(), b.x + textPadding, b.y + b.height * 0.5f + 4);
 }
 
-void ofxKPDropDownLabel::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+void ofxKPDropDownLabel::addDrawing(ofxGuiBatch& batch) {
     batch.add(backgroundPath);
     // The GUI-wide text colour, not the row's own copy.
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, textColor);
+    const ofxGuiBatch::TextScope text(batch, textColor);
+    batch.addText(textMesh);
 }

@@ -28,7 +28,7 @@ public:
     void onValueChanged(std::string& value);
 
 protected:
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    void addDrawing(ofxGuiBatch& batch) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 

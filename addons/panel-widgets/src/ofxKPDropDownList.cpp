@@ -93,8 +93,8 @@ void ofxKPDropDownList::generateDraw() {
     openFramePath.rectangle(cx - w, cy - 4 * t / 3, 2 * w, 8 * t / 3);
 }
 
-bool ofxKPDropDownList::prepare(uint64_t frame) {
-    bool changed = ofxBaseGui::prepare(frame);
+bool ofxKPDropDownList::updateChildren() {
+    bool changed = false;
     if (rebuildPending) {
         rebuildOptions();
         rebuildPending = false;
@@ -105,12 +105,13 @@ bool ofxKPDropDownList::prepare(uint64_t frame) {
         minimize();
         changed = true;
     }
-    return (!minimized && prepareChildren(frame)) || changed;
+    return changed;
 }
 
-void ofxKPDropDownList::addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) {
-    ofxGuiGroup::addDrawing(batch, foundColor);
-    batch.addTriangles(arrowMesh, foundColor);
+// The arrow in the drawing colour that the list itself found, after the group restored it.
+void ofxKPDropDownList::addDrawing(ofxGuiBatch& batch) {
+    ofxGuiGroup::addDrawing(batch);
+    batch.addTriangles(arrowMesh);
     if (!minimized) {
         batch.add(openFramePath);
     }

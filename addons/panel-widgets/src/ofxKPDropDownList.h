@@ -36,8 +36,8 @@ public:
     static ofEvent<ofxKPDropDownList*>& toggledEvent();
 
 protected:
-    bool prepare(uint64_t frame) override;
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    bool updateChildren() override;
+    void addDrawing(ofxGuiBatch& batch) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 

@@ -50,23 +50,15 @@ void ofxKPPanel::generateDraw() {
 }
 
 // The panel cannot be collapsed: its children are always drawn.
-bool ofxKPPanel::prepare(uint64_t frame) {
-    const bool changed = ofxBaseGui::prepare(frame);
-    return prepareChildren(frame) || changed;
+bool ofxKPPanel::showsChildren() const {
+    return true;
 }
 
-void ofxKPPanel::addDrawing(ofxGuiBatch& batch, const ofColor&) {
-    batch.add(border);
-    batch.add(headerBg);
-
-    // The icons and children draw in the header text's colour and blending too.
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, thisTextColor);
+void ofxKPPanel::addHeaderMarks(ofxGuiBatch& batch) {
     if (showIcons) {
-        batch.addImage(loadIcon, loadBox, thisTextColor);
-        batch.addImage(saveIcon, saveBox, thisTextColor);
+        batch.addImage(loadIcon, loadBox);
+        batch.addImage(saveIcon, saveBox);
     }
-    addChildrenDrawing(batch);
 }
 
 bool ofxKPPanel::setValue(float mx, float my, bool check) {

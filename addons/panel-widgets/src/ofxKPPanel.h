@@ -31,8 +31,8 @@ public:
     bool isDragging() const { return dragging; }
 
 protected:
-    bool prepare(uint64_t frame) override;
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    bool showsChildren() const override;
+    void addHeaderMarks(ofxGuiBatch& batch) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 

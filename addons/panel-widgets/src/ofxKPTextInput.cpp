@@ -62,7 +62,7 @@ std::string ofxKPTextInput::getPrefix() const {
 }
 
 std::string ofxKPTextInput::getDisplayText() const {
-    return getPrefix() + parameter.get().substr(0, maxLength);
+    return getPrefix() + parameter.get().substr(0, ofMaxTextLength);
 }
 
 void ofxKPTextInput::commit() {
@@ -107,7 +107,7 @@ bool ofxKPTextInput::mousePressed(ofMouseEventArgs& args) {
         }
     }
     if (parameter.isSerializable() && !editing) {
-        editText = parameter.get().substr(0, maxLength);
+        editText = parameter.get().substr(0, ofMaxTextLength);
         editing = true;
         setNeedsRedraw();
     }
@@ -159,7 +159,7 @@ void ofxKPTextInput::onKeyPressed(ofKeyEventArgs& args) {
     case 10:
     case OF_KEY_RETURN: commit(); break;
     default:
-        if (key >= 32 && key <= 126 && editText.size() < maxLength) {
+        if (key >= 32 && key <= 126 && editText.size() < ofMaxTextLength) {
             editText.insert(caret, 1, char(key));
             ++caret;
             setNeedsRedraw();
@@ -198,16 +198,16 @@ bool ofxKPTextInput::prepare(uint64_t frame) {
     return true;
 }
 
-void ofxKPTextInput::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+void ofxKPTextInput::addDrawing(ofxGuiBatch& batch) {
     batch.add(backgroundPath);
     if (shown.valueBox) {
         batch.add(valueBoxPath);
     }
     // The GUI-wide text colour, not the field's own copy; the caret is drawn in it too.
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, textColor);
+    const ofxGuiBatch::TextScope text(batch, textColor);
+    batch.addText(textMesh);
     if (shown.caret) {
         const std::size_t n = getPrefix().size() + shown.caretIndex;
-        batch.addRectangle(ofRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2), textColor);
+        batch.addRectangle(ofRectangle(b.x + textPadding + textWidth(n) + 1, b.y + 1, 2, b.height - 2));
     }
 }

@@ -13,14 +13,13 @@
 
 // A one-line text field for a string parameter: its name, a space and its value. A press inside starts
 // editing a private copy of the text at a blinking caret; Enter, or a press in any other text field, writes
-// the copy into the parameter. A parameter that is not serializable shows as a read-only line.
+// the copy into the parameter. A parameter that is not serializable shows as a read-only line. At most
+// ofMaxTextLength characters of the value are shown, edited and written; the parameter keeps a longer one (from a
+// hand-edited settings file) whole until the field commits.
 class ofxKPTextInput : public ofxBaseGui {
 public:
     // The assumed advance of every character of the GUI font; text is measured by character count.
     static constexpr double charWidth = 7.995;
-    // The field shows, edits and writes at most this many characters of its value; a longer value (from a
-    // hand-edited settings file) is cut there, and the parameter keeps it whole until the field commits.
-    static constexpr std::size_t maxLength = 255;
 
     ofxKPTextInput(ofParameter<std::string> parameter, float width, float height);
     ~ofxKPTextInput() override;
@@ -41,7 +40,7 @@ public:
 
     // The name and a space, or nothing for an unnamed parameter.
     std::string getPrefix() const;
-    // The prefix and the value, cut at maxLength.
+    // The prefix and the value, cut at ofMaxTextLength.
     std::string getDisplayText() const;
     // Ends editing and sets the parameter to the edited text, which notifies its listeners even when the
     // text did not change.
@@ -53,7 +52,7 @@ public:
 
 protected:
     bool prepare(uint64_t frame) override;
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    void addDrawing(ofxGuiBatch& batch) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 

@@ -99,27 +99,26 @@ void collectElements(TiXmlNode& node, std::vector<TiXmlElement*>& elements) {
     }
 }
 
-// The text of an element's content as it stands in a file, decoded by the parser itself; a final character
-// that is not white space keeps it from dropping the text.
-bool decodeText(const std::string& raw, std::string& decoded) {
-    TiXmlDocument fragment;
-    fragment.Parse(("<t>" + raw + ".</t>").c_str());
-    const char* text = fragment.Error() || !fragment.RootElement() ? nullptr : fragment.RootElement()->GetText();
-    if (!text) return false;
-    decoded.assign(text, std::strlen(text) - 1);
-    return true;
-}
+// TinyXML's own reading of text content, references decoded, with every white space kept.
+class TextDecoder : private TiXmlBase {
+public:
+    static std::string decode(const std::string& raw) {
+        std::string decoded;
+        ReadText(raw.c_str(), &decoded, false, "<", false, TIXML_ENCODING_UTF8);
+        return decoded;
+    }
+};
 
 // Elements that the parser left without content although the file gives them text: that text was white
 // space only.
-std::map<const TiXmlElement*, std::string> blankTextsOf(TiXmlDocument& document, const ofXmlFileContent& file) {
+std::map<const TiXmlElement*, std::string> blankTextsOf(TiXmlDocument& document, const std::string& text) {
     std::map<const TiXmlElement*, std::string> texts;
     std::vector<TiXmlElement*> elements;
     collectElements(document, elements);
-    if (elements.size() != file.elementCount) return texts;
-    for (const auto& [index, raw] : file.elementTexts) {
-        std::string decoded;
-        if (!elements[index]->FirstChild() && decodeText(raw, decoded)) texts[elements[index]] = decoded;
+    const ofXmlElementTexts found = ofFindXmlElementTexts(text);
+    if (elements.size() != found.elementCount) return texts;
+    for (const auto& [index, raw] : found.texts) {
+        if (!elements[index]->FirstChild()) texts[elements[index]] = TextDecoder::decode(raw);
     }
     return texts;
 }
@@ -148,7 +147,7 @@ bool ofXml::load(const std::string& path) {
         return false;
     }
     if (file.status == ofXmlFileContent::Status::Refused) {
-        ofLogError("ofXml") << "parse error: " << file.reason << " (" << fullPath << ")";
+        ofLogError("ofXml") << "load(): \"" << fullPath << "\" cannot be read: " << file.reason;
         document = std::make_unique<TiXmlDocument>();
         blankTexts.clear();
         return false;
@@ -159,11 +158,11 @@ bool ofXml::load(const std::string& path) {
     {
         WhiteSpaceKept keep;
         parsed->Parse(file.text.c_str());
-        if (!parsed->Error()) blanks = blankTextsOf(*parsed, file);
+        if (!parsed->Error()) blanks = blankTextsOf(*parsed, file.text);
     }
     if (parsed->Error()) {
-        ofLogError("ofXml") << "parse error: " << parsed->ErrorDesc() << " (" << fullPath << ", line "
-                            << parsed->ErrorRow() << ", column " << parsed->ErrorCol() << ")";
+        ofLogError("ofXml") << "parse error: " << parsed->ErrorDesc() << " (" << fullPath
+                            << ofXmlErrorPosition(parsed->ErrorRow(), parsed->ErrorCol(), ", ") << ")";
         document = std::make_unique<TiXmlDocument>();
         blankTexts.clear();
         return false;

@@ -23,12 +23,15 @@ ofxBaseGui::~ofxBaseGui() {
 
 void ofxBaseGui::draw() {
     const ofColor found = ofGetStyle().color;
-    if (prepare(ofEvents().getFrameNum()) || batch.empty() || found != batchColor) {
-        batch.clear();
-        addDrawing(batch, found);
-        batchColor = found;
+    if (!batch) {
+        batch = std::make_unique<ofxGuiBatch>();
     }
-    batch.draw();
+    // Outside every scope the batch's colour is the one it was made from.
+    if (prepare(ofEvents().getFrameNum()) || batch->empty() || found != batch->getColor()) {
+        batch->clear(found);
+        addDrawing(*batch);
+    }
+    batch->draw();
 }
 
 bool ofxBaseGui::prepare(uint64_t frame) {

@@ -91,9 +91,9 @@ protected:
     // Regenerates the drawing when marked and notes the frame as one this control is drawn in; a group does
     // the same for the children it shows. Whether any drawing was regenerated.
     virtual bool prepare(uint64_t frame);
-    // Adds the prepared drawing, children included, in painting order. foundColor is the drawing colour
+    // Adds the prepared drawing, children included, in painting order. The batch's colour is the drawing colour
     // the control finds: its parent's text colour, or the application's for the control it draws.
-    virtual void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) = 0;
+    virtual void addDrawing(ofxGuiBatch& batch) = 0;
     // A pointer position from a press (check true: only inside the control counts) or a drag (check false).
     virtual bool setValue(float mx, float my, bool check) = 0;
     virtual void generateDraw() = 0;
@@ -117,7 +117,6 @@ private:
     bool drawnOnce = false;
     uint64_t drawnFrame = 0;
     std::optional<ofCurrentEventsRef> mouseEvents;
-    // What draw() draws, and the drawing colour it was built for.
-    ofxGuiBatch batch;
-    ofColor batchColor;
+    // What draw() draws, made by the control the application draws: the children it holds have none.
+    std::unique_ptr<ofxGuiBatch> batch;
 };

@@ -2,12 +2,12 @@
 
 #include "ofBitmapFont.h"
 #include "ofGraphics.h"
-#include "ofTexture.h"
 
-void ofxGuiBatch::clear() {
+void ofxGuiBatch::clear(const ofColor& foundColor) {
     mesh.clear();
     runs.clear();
     alpha = false;
+    color = foundColor;
     uploaded = false;
 }
 
@@ -25,95 +25,94 @@ void ofxGuiBatch::extend(GLenum mode, float lineWidth, int count) {
     uploaded = false;
 }
 
-void ofxGuiBatch::addVertex(float x, float y, float z, const ofFloatColor& color, const ofVec2f& texCoord) {
+void ofxGuiBatch::addVertex(float x, float y, float z, const ofVec2f& texCoord) {
     mesh.addVertex(ofVec3f(x, y, z));
-    mesh.addColor(color);
+    mesh.addColor(ofFloatColor(color));
     mesh.addTexCoord(texCoord);
 }
 
-// The two triangles of a fan over the corners, clockwise from the top-left, as a path fills a rectangle.
-void ofxGuiBatch::addQuad(const ofRectangle& r, const ofColor& color) {
+void ofxGuiBatch::addRectangle(const ofRectangle& r) {
     const float x0 = r.getX(), y0 = r.getY(), x1 = x0 + r.getWidth(), y1 = y0 + r.getHeight();
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     const ofVec2f white = ofBitmapFont::getWhiteTexel();
     extend(GL_TRIANGLES, 1, 6);
     for (int corner : {0, 1, 2, 0, 2, 3}) {
-        addVertex(corners[corner][0], corners[corner][1], 0, color, white);
+        addVertex(corners[corner][0], corners[corner][1], 0, white);
     }
 }
 
 // The four sides of the loop a path outlines a rectangle with, each its own line.
-void ofxGuiBatch::addOutline(const ofRectangle& r, const ofColor& color, float lineWidth) {
+void ofxGuiBatch::addOutline(const ofRectangle& r, float lineWidth) {
     const float x0 = r.getX(), y0 = r.getY(), x1 = x0 + r.getWidth(), y1 = y0 + r.getHeight();
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     const ofVec2f white = ofBitmapFont::getWhiteTexel();
     extend(GL_LINES, lineWidth, 8);
     for (int corner : {0, 1, 1, 2, 2, 3, 3, 0}) {
-        addVertex(corners[corner][0], corners[corner][1], 0, color, white);
+        addVertex(corners[corner][0], corners[corner][1], 0, white);
     }
 }
 
 void ofxGuiBatch::add(const ofPath& path) {
+    const ofColor found = color;
     if (path.isFilled()) {
+        color = path.getFillColor();
         for (const ofRectangle& r : path.getRectangles()) {
-            addQuad(r, path.getFillColor());
+            addRectangle(r);
         }
     }
     if (path.hasOutline()) {
+        color = path.getStrokeColor();
         for (const ofRectangle& r : path.getRectangles()) {
-            addOutline(r, path.getStrokeColor(), path.getStrokeWidth());
+            addOutline(r, path.getStrokeWidth());
         }
     }
+    color = found;
 }
 
-void ofxGuiBatch::addText(const ofMesh& text, const ofColor& color) {
+void ofxGuiBatch::addText(const ofMesh& text) {
     const auto& vertices = text.getVertices();
     const auto& texCoords = text.getTexCoords();
     if (vertices.empty() || texCoords.size() < vertices.size()) {
         return;
     }
     extend(GL_TRIANGLES, 1, int(vertices.size()));
-    const ofFloatColor c(color);
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        addVertex(vertices[i].x, vertices[i].y, vertices[i].z, c, texCoords[i]);
+        addVertex(vertices[i].x, vertices[i].y, vertices[i].z, texCoords[i]);
     }
 }
 
-void ofxGuiBatch::addTriangles(const ofMesh& triangles, const ofColor& color) {
+void ofxGuiBatch::addTriangles(const ofMesh& triangles) {
     const auto& vertices = triangles.getVertices();
     if (vertices.empty()) {
         return;
     }
     extend(GL_TRIANGLES, 1, int(vertices.size()));
-    const ofFloatColor c(color);
     const ofVec2f white = ofBitmapFont::getWhiteTexel();
     for (const ofVec3f& v : vertices) {
-        addVertex(v.x, v.y, v.z, c, white);
+        addVertex(v.x, v.y, v.z, white);
     }
 }
 
-void ofxGuiBatch::addRectangle(const ofRectangle& r, const ofColor& color) {
-    addQuad(r, color);
-}
-
-void ofxGuiBatch::addImage(const ofImage& image, const ofRectangle& box, const ofColor& color) {
+void ofxGuiBatch::addImage(ofImage& image, const ofRectangle& box) {
     Run run;
     run.first = int(mesh.getNumVertices());
     run.alpha = alpha;
-    run.image = &image;
+    run.image = image.getTexture();
     run.box = box;
     run.color = color;
     runs.push_back(run);
 }
 
-ofxGuiBatch::AlphaScope::AlphaScope(ofxGuiBatch& b) : batch(b), found(b.alpha) {
+ofxGuiBatch::TextScope::TextScope(ofxGuiBatch& b, const ofColor& textColor)
+    : batch(b), foundAlpha(b.alpha), foundColor(b.color) {
     batch.alpha = true;
+    batch.color = textColor;
 }
 
-ofxGuiBatch::AlphaScope::~AlphaScope() {
-    batch.alpha = found;
+ofxGuiBatch::TextScope::~TextScope() {
+    batch.alpha = foundAlpha;
+    batch.color = foundColor;
 }
-
 void ofxGuiBatch::draw() const {
     if (runs.empty()) {
         return;

@@ -6,8 +6,10 @@
 #include "ofMesh.h"
 #include "ofPath.h"
 #include "ofRectangle.h"
+#include "ofTexture.h"
 #include "ofVbo.h"
 
+#include <optional>
 #include <vector>
 
 // The prepared drawing of a control and its children, in the order it is painted, kept in one vertex buffer
@@ -16,30 +18,38 @@
 // Drawing it gives the same pixels as drawing each shape and text on its own in the same order.
 class ofxGuiBatch {
 public:
-    void clear();
+    // Empties it for a drawing that starts from the drawing colour found where it is drawn.
+    void clear(const ofColor& foundColor);
     bool empty() const { return runs.empty(); }
+    // The drawing colour at this point of the drawing, as a control drawn here would find it set.
+    const ofColor& getColor() const { return color; }
 
-    // Fill, then outline, as the path draws itself.
+    // Fill, then outline, each in the path's own colour, as the path draws itself.
     void add(const ofPath& path);
-    // A mesh of getTextMesh (font texels) in one colour.
-    void addText(const ofMesh& text, const ofColor& color);
-    // Triangles without texture coordinates, in one colour.
-    void addTriangles(const ofMesh& triangles, const ofColor& color);
-    void addRectangle(const ofRectangle& r, const ofColor& color);
-    // The image stretched into the box, in the colour, without the texture edge offset.
-    void addImage(const ofImage& image, const ofRectangle& box, const ofColor& color);
+    // What follows is drawn in the current drawing colour.
+    // A mesh of getTextMesh (font texels).
+    void addText(const ofMesh& text);
+    // Triangles without texture coordinates.
+    void addTriangles(const ofMesh& triangles);
+    // The two triangles of a fan over the corners, clockwise from the top-left, as a path fills a rectangle.
+    void addRectangle(const ofRectangle& r);
+    // The image's texture stretched into the box, without the texture edge offset. The batch holds the texture
+    // (copies share the GL texture), so it stays valid for as long as the batch draws it.
+    void addImage(ofImage& image, const ofRectangle& box);
 
-    // While it lives, what is added is drawn with alpha blending whatever blend mode draw() finds.
-    class AlphaScope {
+    // While it lives, what is added is drawn as text is: in this colour, which is the drawing colour controls
+    // added meanwhile find, and with alpha blending whatever blend mode draw() finds.
+    class TextScope {
     public:
-        explicit AlphaScope(ofxGuiBatch& batch);
-        ~AlphaScope();
-        AlphaScope(const AlphaScope&) = delete;
-        AlphaScope& operator=(const AlphaScope&) = delete;
+        TextScope(ofxGuiBatch& batch, const ofColor& color);
+        ~TextScope();
+        TextScope(const TextScope&) = delete;
+        TextScope& operator=(const TextScope&) = delete;
 
     private:
         ofxGuiBatch& batch;
-        bool found;
+        bool foundAlpha;
+        ofColor foundColor;
     };
 
     // Leaves the drawing colour, blend mode, line width and texture state as it found them.
@@ -52,20 +62,20 @@ private:
         int count = 0;
         bool alpha = false;
         float lineWidth = 1;
-        const ofImage* image = nullptr;
+        std::optional<ofTexture> image;
         ofRectangle box;
         ofColor color;
     };
 
     // The run that the next vertices of this mode join, started anew where it cannot.
     void extend(GLenum mode, float lineWidth, int count);
-    void addVertex(float x, float y, float z, const ofFloatColor& color, const ofVec2f& texCoord);
-    void addQuad(const ofRectangle& r, const ofColor& color);
-    void addOutline(const ofRectangle& r, const ofColor& color, float lineWidth);
+    void addVertex(float x, float y, float z, const ofVec2f& texCoord);
+    void addOutline(const ofRectangle& r, float lineWidth);
 
     ofMesh mesh;
     std::vector<Run> runs;
     bool alpha = false;
+    ofColor color;
     mutable ofVbo vbo;
     mutable bool uploaded = false;
 };

@@ -255,33 +255,28 @@ void ofxGuiGroup::generateDraw() {
 }
 
 bool ofxGuiGroup::prepare(uint64_t frame) {
-    const bool changed = ofxBaseGui::prepare(frame);
-    // A collapsed group's children are not drawn, so they take no mouse events.
-    return (!minimized && prepareChildren(frame)) || changed;
-}
-
-bool ofxGuiGroup::prepareChildren(uint64_t frame) {
-    bool changed = false;
-    for (ofxBaseGui* element : collection) {
-        changed = element->prepare(frame) || changed;
+    bool changed = ofxBaseGui::prepare(frame);
+    changed = updateChildren() || changed;
+    // Children that are not drawn take no mouse events either, so they are not noted as drawn.
+    if (showsChildren()) {
+        for (ofxBaseGui* element : collection) {
+            changed = element->prepare(frame) || changed;
+        }
     }
     return changed;
 }
 
-void ofxGuiGroup::addChildrenDrawing(ofxGuiBatch& batch) {
-    for (ofxBaseGui* element : collection) {
-        element->addDrawing(batch, thisTextColor);
-    }
-}
-
-void ofxGuiGroup::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+void ofxGuiGroup::addDrawing(ofxGuiBatch& batch) {
     batch.add(border);
     batch.add(headerBg);
 
-    // The children draw in the header text's colour and blending too.
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, thisTextColor);
-    if (!minimized) {
-        addChildrenDrawing(batch);
+    // The header's marks and the children draw in the header text's colour and blending too.
+    const ofxGuiBatch::TextScope text(batch, thisTextColor);
+    batch.addText(textMesh);
+    addHeaderMarks(batch);
+    if (showsChildren()) {
+        for (ofxBaseGui* element : collection) {
+            element->addDrawing(batch);
+        }
     }
 }

@@ -63,7 +63,14 @@ public:
 
 protected:
     bool prepare(uint64_t frame) override;
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    void addDrawing(ofxGuiBatch& batch) override;
+    // Whether the children are drawn: not while the group is collapsed.
+    virtual bool showsChildren() const { return !minimized; }
+    // Runs in prepare() after the group's own drawing is regenerated and before its children are prepared,
+    // for a group whose children change as it is drawn; whether that changed the drawing.
+    virtual bool updateChildren() { return false; }
+    // What the header shows beside the name, drawn after it in the same colour.
+    virtual void addHeaderMarks(ofxGuiBatch&) {}
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
 
@@ -72,9 +79,6 @@ protected:
     void setupEmpty(const std::string& fileName, float x, float y);
     // The border around the group and the filled header background.
     void generateFrame(const ofColor& headerColor);
-    // prepare() of every child; whether any drawing was regenerated.
-    bool prepareChildren(uint64_t frame);
-    void addChildrenDrawing(ofxGuiBatch& batch);
 
     // Hands the event to the children in list order until one takes it; whether one did.
     bool offerToChildren(bool (ofxBaseGui::*handler)(ofMouseEventArgs&), ofMouseEventArgs& args);

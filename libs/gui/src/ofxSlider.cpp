@@ -110,11 +110,11 @@ void ofxSlider<Type>::generateDraw() {
 }
 
 template <typename Type>
-void ofxSlider<Type>::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+void ofxSlider<Type>::addDrawing(ofxGuiBatch& batch) {
     batch.add(bg);
     batch.add(bar);
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, thisTextColor);
+    const ofxGuiBatch::TextScope text(batch, thisTextColor);
+    batch.addText(textMesh);
 }
 
 template <typename Type>

@@ -24,7 +24,7 @@ public:
     bool mouseScrolled(ofMouseEventArgs& args) override;
 
 protected:
-    void addDrawing(ofxGuiBatch& batch, const ofColor& foundColor) override;
+    void addDrawing(ofxGuiBatch& batch) override;
     bool setValue(float mx, float my, bool check) override;
     void generateDraw() override;
     void valueChanged(Type& value);

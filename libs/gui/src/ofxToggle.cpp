@@ -78,11 +78,11 @@ void ofxToggle::generateDraw() {
     textMesh = getTextMesh(getName(), box.getRight() + textPadding, b.y + b.height * 0.5f + 4);
 }
 
-void ofxToggle::addDrawing(ofxGuiBatch& batch, const ofColor&) {
+void ofxToggle::addDrawing(ofxGuiBatch& batch) {
     batch.add(bg);
     batch.add(fg);
-    const ofxGuiBatch::AlphaScope text(batch);
-    batch.addText(textMesh, thisTextColor);
+    const ofxGuiBatch::TextScope text(batch, thisTextColor);
+    batch.addText(textMesh);
 }
 
 void ofxToggle::valueChanged(bool&) {

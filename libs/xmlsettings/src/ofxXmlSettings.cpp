@@ -9,22 +9,6 @@ namespace {
 
 const char* const logModule = "ofxXmlSettings";
 
-// TinyXML's own file loading reads line breaks of any platform as '\n'; text given to it in memory is read as
-// it is, so the same is done here first.
-std::string withUnixLineBreaks(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') {
-            result += text[i];
-        } else {
-            result += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        }
-    }
-    return result;
-}
-
 // The which-th element named tag directly inside parent, or null.
 template <class Node>
 auto nthChild(Node& parent, const std::string& tag, int which) -> decltype(parent.FirstChildElement(tag)) {
@@ -47,10 +31,10 @@ bool ofxXmlSettings::loadFile(const std::string& path) {
         ofLogError(logModule) << "loadFile(): \"" << fullPath << "\" cannot be read: " << file.reason;
         return false;
     }
-    document.Parse(withUnixLineBreaks(file.text).c_str());
+    document.Parse(file.text.c_str());
     if (!document.Error()) return true;
     ofLogError(logModule) << "loadFile(): \"" << fullPath << "\" is not valid XML: " << document.ErrorDesc()
-                          << " at line " << document.ErrorRow() << ", column " << document.ErrorCol();
+                          << ofXmlErrorPosition(document.ErrorRow(), document.ErrorCol(), " at ");
     document.Clear();
     return false;
 }

@@ -47,6 +47,29 @@ std::string folderOf(const std::string& fullPath) {
     return folder.empty() ? "." : folder.string();
 }
 
+// Linux follows at most this many links in one path.
+constexpr int maxLinksFollowed = 40;
+
+// The file that the path names once every symbolic link at its end is followed, a relative link taken from the
+// folder that holds it; the path itself when it is no link. Empty, with errno set, when a link cannot be read
+// or the links go on beyond what the system follows.
+std::string finalTargetOf(const std::string& fullPath) {
+    std::string target = fullPath;
+    for (int followed = 0; followed <= maxLinksFollowed; ++followed) {
+        struct stat info;
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return target;
+        std::error_code error;
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) {
+            errno = error.value();
+            return "";
+        }
+        target = link.is_absolute() ? link.string() : (fs::path(folderOf(target)) / link).string();
+    }
+    errno = ELOOP;
+    return "";
+}
+
 } // namespace
 
 void ofSetDataPathRoot(const std::string& root) {
@@ -162,15 +185,29 @@ std::string ofFilePath::getCurrentWorkingDirectory() {
 }
 
 bool ofReplaceFileAtomically(const std::string& fullPath, const std::string& bytes, std::string& whyNot) {
-    std::string temporary = fullPath + ".XXXXXX";
+    // Through a symbolic link the link's target is replaced, so the link stays and leads to the new file.
+    const std::string target = finalTargetOf(fullPath);
+    if (target.empty()) {
+        const int linkError = errno;
+        whyNot = std::string("cannot follow its symbolic link: ") + std::strerror(linkError);
+        return false;
+    }
+    struct stat info;
+    const bool replacing = ::stat(target.c_str(), &info) == 0;
+    // What the readers refuse is not overwritten either: a folder, a pipe or a device stays what it is.
+    if (replacing && !S_ISREG(info.st_mode)) {
+        whyNot = "cannot replace it: it is not a regular file";
+        return false;
+    }
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkostemp(&temporary[0], O_CLOEXEC);
     if (fd < 0) {
-        whyNot = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
+        const int createError = errno;
+        whyNot = std::string("cannot create a temporary file beside it: ") + std::strerror(createError);
         return false;
     }
     // mkostemp makes the file private; a replaced file keeps its mode.
-    struct stat info;
-    fchmod(fd, ::stat(fullPath.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644);
+    fchmod(fd, replacing ? (info.st_mode & 07777) : 0644);
 
     const bool complete = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const int writeError = errno;
@@ -180,12 +217,13 @@ bool ofReplaceFileAtomically(const std::string& fullPath, const std::string& byt
         ::unlink(temporary.c_str());
         return false;
     }
-    if (std::rename(temporary.c_str(), fullPath.c_str()) != 0) {
-        whyNot = std::string("cannot replace it: ") + std::strerror(errno);
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int renameError = errno;
+        whyNot = std::string("cannot replace it: ") + std::strerror(renameError);
         ::unlink(temporary.c_str());
         return false;
     }
-    const int folder = ::open(folderOf(fullPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

@@ -33,8 +33,9 @@ ofBuffer ofBufferFromFile(const std::string& path, bool binary = false);
 // Replaces the file at fullPath with bytes so that readers and a crash see either the old file or the new one,
 // never a part of it: the bytes go to a temporary file beside the target and reach the disk, the temporary file
 // is renamed over the target and the folder is synced so that the rename lasts too. The new file keeps the mode
-// of the one it replaces (0644 when there was none). On failure the target is untouched, no temporary file is
-// left and whyNot says what went wrong.
+// of the one it replaces (0644 when there was none). A symbolic link at fullPath stays: the file it leads to is
+// the one replaced, its temporary file beside it. Anything but a regular file (a folder, a pipe, a device) is not
+// replaced. On failure the target is untouched, no temporary file is left and whyNot says what went wrong.
 bool ofReplaceFileAtomically(const std::string& fullPath, const std::string& bytes, std::string& whyNot);
 
 // A file by path (relative paths under the data folder).

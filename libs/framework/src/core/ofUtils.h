@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <iomanip>
 #include <sstream>
@@ -72,6 +73,10 @@ int ofToInt(const std::string& text);
 int64_t ofToInt64(const std::string& text);
 float ofToFloat(const std::string& text);
 double ofToDouble(const std::string& text);
+
+// The most characters of a string parameter's text that the program works with: a GUI text field shows, edits
+// and writes no more, and the scanner link takes no more. A hand-edited settings file may hold any length.
+constexpr std::size_t ofMaxTextLength = 255;
 
 // printf-style formatting into a string.
 std::string ofVAArgsToString(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -84,6 +84,51 @@ bool isPlainDeclaration(const std::string& text, std::size_t at, std::size_t end
     return true;
 }
 
+// Walks the markup of text the way a recursive XML parser such as TinyXML reads it (see the top of this file):
+// onStartTag(end, empty) for every start tag, end one past its '>'; onEndTag() for every end tag; and
+// onDeclaration(at, end) for every XML declaration, end at its '>'. A visitor returning false ends the walk and
+// makes the result false; a tag that never closes ends it too, as it ends the parser.
+template <class StartTag, class EndTag, class Declaration>
+bool walkMarkup(const std::string& text, StartTag onStartTag, EndTag onEndTag, Declaration onDeclaration) {
+    for (std::size_t i = text.find('<'); i != npos; i = text.find('<', i)) {
+        if (startsWith(text, i, "<!--")) {
+            i = after(text, i + 4, "-->");
+        } else if (startsWith(text, i, "<![CDATA[")) {
+            i = after(text, i + 9, "]]>");
+        } else if (startsWith(text, i, "</")) {
+            if (!onEndTag()) return false;
+            i = after(text, i, ">");
+        } else if (i + 1 < text.size() && startsName(text[i + 1])) {
+            const std::size_t end = endOfStartTag(text, i);
+            if (end == npos) return true;
+            if (!onStartTag(end, text[end - 2] == '/')) return false;
+            i = end;
+        } else if (startsWithIgnoringCase(text, i, "<?xml")) {
+            const std::size_t end = text.find('>', i);
+            if (end == npos) return true;
+            if (!onDeclaration(i, end)) return false;
+            i = end + 1;
+        } else {
+            i = after(text, i, ">");
+        }
+    }
+    return true;
+}
+
+// "\r\n" and a lone '\r' become '\n'.
+void normaliseLineBreaks(std::string& text) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            text[out++] = text[i];
+        } else {
+            text[out++] = '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    text.resize(out);
+}
+
 class FdCloser {
 public:
     explicit FdCloser(int fd) : fd(fd) {}
@@ -97,61 +142,61 @@ private:
 
 } // namespace
 
-bool ofCheckXmlText(const std::string& text, const ofXmlFileLimits& limits, ofXmlFileContent& into) {
+bool ofCheckXmlText(const std::string& text, const ofXmlFileLimits& limits, std::string& whyNot) {
     int depth = 0;
-    std::size_t& elements = into.elementCount;
-    elements = 0;
-    into.elementTexts.clear();
-    for (std::size_t i = text.find('<'); i != npos; i = text.find('<', i)) {
-        if (startsWith(text, i, "<!--")) {
-            i = after(text, i + 4, "-->");
-        } else if (startsWith(text, i, "<![CDATA[")) {
-            i = after(text, i + 9, "]]>");
-        } else if (startsWith(text, i, "</")) {
+    return walkMarkup(
+        text,
+        [&](std::size_t, bool empty) {
+            if (empty || ++depth <= limits.maxDepth) return true;
+            whyNot = "its elements nest deeper than " + std::to_string(limits.maxDepth) + " levels";
+            return false;
+        },
+        [&] {
             if (depth > 0) --depth;
-            i = after(text, i, ">");
-        } else if (i + 1 < text.size() && startsName(text[i + 1])) {
-            const std::size_t end = endOfStartTag(text, i);
-            if (end == npos) break; // the parser stops at an unclosed tag
-            const std::size_t index = elements++;
-            i = end;
-            if (text[end - 2] == '/') continue;
-            if (++depth > limits.maxDepth) {
-                into.reason = "its elements nest deeper than " + std::to_string(limits.maxDepth) + " levels";
-                return false;
-            }
+            return true;
+        },
+        [&](std::size_t at, std::size_t end) {
+            if (isPlainDeclaration(text, at, end)) return true;
+            whyNot = "its XML declaration holds more than plain name=\"value\" pairs";
+            return false;
+        });
+}
+
+ofXmlElementTexts ofFindXmlElementTexts(const std::string& text) {
+    ofXmlElementTexts found;
+    walkMarkup(
+        text,
+        [&](std::size_t end, bool empty) {
+            const std::size_t index = found.elementCount++;
             const std::size_t next = text.find('<', end);
-            if (next != npos && next > end && startsWith(text, next, "</")) {
-                into.elementTexts.emplace_back(index, text.substr(end, next - end));
+            if (!empty && next != npos && next > end && startsWith(text, next, "</")) {
+                found.texts.emplace_back(index, text.substr(end, next - end));
             }
-        } else if (startsWithIgnoringCase(text, i, "<?xml")) {
-            const std::size_t end = text.find('>', i);
-            if (end == npos) break;
-            if (!isPlainDeclaration(text, i, end)) {
-                into.reason = "its XML declaration holds more than plain name=\"value\" pairs";
-                return false;
-            }
-            i = end + 1;
-        } else {
-            i = after(text, i, ">");
-        }
-    }
-    return true;
+            return true;
+        },
+        [] { return true; }, [](std::size_t, std::size_t) { return true; });
+    return found;
 }
 
 ofXmlFileContent ofReadXmlFile(const std::string& fullPath, const ofXmlFileLimits& limits) {
     ofXmlFileContent content;
     const int fd = ::open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        const int openError = errno;
+        const bool missing = openError == ENOENT || openError == ENOTDIR;
         content.status = missing ? ofXmlFileContent::Status::Missing : ofXmlFileContent::Status::Refused;
-        content.reason = std::string(missing ? "" : "it cannot be opened: ") + std::strerror(errno);
+        content.reason = std::string(missing ? "" : "it cannot be opened: ") + std::strerror(openError);
         return content;
     }
     FdCloser closer(fd);
     content.status = ofXmlFileContent::Status::Refused;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int statError = errno;
+        content.reason = std::string("it cannot be examined: ") + std::strerror(statError);
+        return content;
+    }
+    if (!S_ISREG(info.st_mode)) {
         content.reason = "it is not a regular file";
         return content;
     }
@@ -165,9 +210,10 @@ ofXmlFileContent ofReadXmlFile(const std::string& fullPath, const ofXmlFileLimit
     std::size_t length = 0;
     while (length < text.size()) {
         const ssize_t n = ::read(fd, &text[length], text.size() - length);
-        if (n < 0 && errno == EINTR) continue;
+        const int readError = errno;
+        if (n < 0 && readError == EINTR) continue;
         if (n < 0) {
-            content.reason = std::string("it cannot be read: ") + std::strerror(errno);
+            content.reason = std::string("it cannot be read: ") + std::strerror(readError);
             return content;
         }
         if (n == 0) break;
@@ -178,8 +224,14 @@ ofXmlFileContent ofReadXmlFile(const std::string& fullPath, const ofXmlFileLimit
         return content;
     }
     text.resize(length);
-    if (!ofCheckXmlText(text, limits, content)) return content;
+    normaliseLineBreaks(text);
+    if (!ofCheckXmlText(text, limits, content.reason)) return content;
     content.status = ofXmlFileContent::Status::Read;
     content.text = std::move(text);
     return content;
+}
+
+std::string ofXmlErrorPosition(int row, int column, const std::string& before) {
+    if (row <= 0) return "";
+    return before + "line " + std::to_string(row) + ", column " + std::to_string(column);
 }

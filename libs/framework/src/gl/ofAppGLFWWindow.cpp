@@ -50,8 +50,13 @@ public:
     GlfwErrorKeeper(const GlfwErrorKeeper&) = delete;
     GlfwErrorKeeper& operator=(const GlfwErrorKeeper&) = delete;
 
-    // ": " and GLFW's last description, or nothing when it gave none.
-    std::string reason() const { return keptGlfwError.empty() ? std::string() : ": " + keptGlfwError; }
+    // Takes what GLFW said since the last take: ": " and its last description, or nothing when it said
+    // nothing. Each failure is told with its own reason, never with one an earlier message told.
+    std::string reason() const {
+        const std::string reason = keptGlfwError.empty() ? std::string() : ": " + keptGlfwError;
+        keptGlfwError.clear();
+        return reason;
+    }
 };
 
 // GLFW is initialised with the first window and stays so until the process exits: opening and closing the

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 TempDataFolder::TempDataFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "urgcalib-window-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "urgcalib-data-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary data folder");
     root = pattern;
     previousRoot = ofGetDataPathRoot();
