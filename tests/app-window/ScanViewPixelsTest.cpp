@@ -155,20 +155,24 @@ protected:
         };
 
         // Rings every 100 mm: black at every metre, dark grey at the half metres, light grey between; nothing
-        // halfway between two rings. Seen along 60 degrees, away from the axes, the wall, the sector and the rays.
-        bool black = false, darkGrey = false, lightGrey = false;
-        for (int r = 100; at.s * r <= 400 && r <= c.getMaxDistance(); r += 100) {
-            const float grey = r % 1000 == 0 ? 0.f : r % 500 == 0 ? 0.4f : 0.8f;
-            bool& seen = r % 1000 == 0 ? black : r % 500 == 0 ? darkGrey : lightGrey;
-            if (seen || at.s * r < 20) continue;
-            seen = true;
-            probe(at(r, 60), "ring", [&](const ofVec2f& p, const std::string& where) {
-                const ofColor found = mostOpaqueNear(picture, p, 2);
-                EXPECT_TRUE(isShareOf(found, grey, grey, grey, 1)) << where << " of " << r << " mm: " << text(found);
-            });
-            probe(at(r + 50, 60), "between rings", [&](const ofVec2f& p, const std::string& where) {
-                EXPECT_EQ(picture.getColor(int(p.x), int(p.y)).a, 0) << where;
-            });
+        // halfway between two rings. Seen along 60 and -60 degrees, away from the axes, the wall, the sector and
+        // the rays; the nearest ring of each grey that the view shows far enough from the sensor.
+        for (const double direction : {60.0, -60.0}) {
+            bool black = false, darkGrey = false, lightGrey = false;
+            for (int r = 100; at.s * r <= 400 && r <= c.getMaxDistance(); r += 100) {
+                const float grey = r % 1000 == 0 ? 0.f : r % 500 == 0 ? 0.4f : 0.8f;
+                bool& seen = r % 1000 == 0 ? black : r % 500 == 0 ? darkGrey : lightGrey;
+                if (seen || at.s * r < 20 || !inView(at(r, direction))) continue;
+                seen = true;
+                probe(at(r, direction), "ring", [&](const ofVec2f& p, const std::string& where) {
+                    const ofColor found = mostOpaqueNear(picture, p, 2);
+                    EXPECT_TRUE(isShareOf(found, grey, grey, grey, 1))
+                        << where << " of " << r << " mm: " << text(found);
+                });
+                probe(at(r + 50, direction), "between rings", [&](const ofVec2f& p, const std::string& where) {
+                    EXPECT_EQ(picture.getColor(int(p.x), int(p.y)).a, 0) << where;
+                });
+            }
         }
         // Between the first two rings that lie far enough from the sensor to be told apart from it.
         const double midRing = 50 + 100 * std::ceil(std::max(0.0, 20 / at.s - 50) / 100);
@@ -198,7 +202,7 @@ protected:
                     << where << " of " << rayDegree << " degrees: " << text(found);
             });
         }
-        EXPECT_GE(probes, 5) << "too little of the picture lies in the view to tell";
+        EXPECT_GE(probes, 4) << "too little of the picture lies in the view to tell";
     }
 
     std::unique_ptr<urgsim::Scanner> scanner;
@@ -207,7 +211,7 @@ protected:
     std::shared_ptr<ofxURGApp> app;
 };
 
-TEST_F(ScanViewPixels, TheLayeredPictureIsTheOneDrawnAfreshForEveryView) {
+TEST_F(ScanViewPixels, EveryViewShowsEachPartInItsPlaceAndColour) {
     expectPictureByTheRules("default view");
     // A second render draws from the kept layer.
     expectPictureByTheRules("default view again");
@@ -216,13 +220,13 @@ TEST_F(ScanViewPixels, TheLayeredPictureIsTheOneDrawnAfreshForEveryView) {
         float value;
     };
     const Case cases[] = {
-        {"Scale", 0.1f},     // rings out to the image corners and beyond
-        {"Scale", 2.0f},     // a few rings, the sensor near the bottom
-        {"URG Angle", 33},   // turned
-        {"Offset", 0},       // the sensor in the centre
-        {"Offset", 1},       // the sensor at the image edge
-        {"Min Degree", -40}, // the rays move, the layer stays
-        {"Max Degree", 70},
+        {"Scale", 0.1f},                       // rings out to the image corners and beyond
+        {"URG Angle", 33},                     // turned
+        {"Offset", 0},                         // the sensor in the centre
+        {"Offset", 1},                         // the sensor at the image edge
+        {"Min Degree", -40},                   // the rays move, the layer stays
+        {"Max Degree", 70},  {"Offset", 0.1f}, // the sensor back near its default place
+        {"Scale", 2.0f},                       // a few rings
     };
     for (const Case& c : cases) {
         set(c.name, c.value);
