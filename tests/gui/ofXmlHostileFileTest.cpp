@@ -157,6 +157,25 @@ TEST_F(PanelFile, LineBreaksOfAnyPlatformReadAsNewLines) {
     }
 }
 
+// A panel file linked to a shared place: the save goes into the shared file, the link stays and reads it back.
+TEST_F(PanelFile, ASettingsFileThatIsASymbolicLinkIsSavedIntoItsTarget) {
+    data.write("shared/real.xml", valid);
+    fs::create_symlink("shared/real.xml", file);
+    port = "10941";
+    ofXml writer;
+    ASSERT_TRUE(writer.load(file));
+    writer.serialize(main);
+    ASSERT_TRUE(writer.save(file));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_NE(data.read("shared/real.xml").find("<Port>10941</Port>"), std::string::npos)
+        << data.read("shared/real.xml");
+    port = "sentinel";
+    ofXml reader;
+    ASSERT_TRUE(reader.load(file));
+    reader.deserialize(main);
+    EXPECT_EQ(port.get(), "10941");
+}
+
 TEST_F(PanelFile, StringsOfAnyWhiteSpaceReadBackAsWritten) {
     const std::string texts[] = {" ", "   ", "\t", "\n", "\r\n", " \t\n ", " lead", "trail ", "in  ner", "&<>\"'", ""};
     for (const std::string& text : texts) {
