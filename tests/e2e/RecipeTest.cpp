@@ -90,7 +90,7 @@ public:
 
 // The window, raised and given the keyboard: without a window manager every window opens at (0, 0).
 void bringForward(unsigned long window) {
-    runCommand("xdotool windowraise " + std::to_string(window) + " windowfocus --sync " + std::to_string(window));
+    runCommand("xdotool windowraise " + std::to_string(window) + " windowfocus " + std::to_string(window));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
@@ -134,7 +134,7 @@ TEST(Recipe, SettingAScannersAddress) {
     keys("key --delay 30 End" + backspaces);
     keys("type --delay 60 " + quoted("192.168.0.11"));
     keys("key Return");
-    // Return takes the address: the title shows it and the scanner connects there at once.
+    // Return takes the address: the title shows it at once, and the scanner connects there after its pause.
     EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.11\\): ", 10).size(), 1u) << run.log();
     EXPECT_TRUE(waitFor([&] { return run.simulatorServes("192.168.0.11"); }, 20)) << run.log();
 
