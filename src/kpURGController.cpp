@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ParameterRange.h"
+#include "ScannerAdvice.h"
 #include "ofUtils.h"
 
 namespace {
@@ -32,6 +33,10 @@ ofParameter<T>& named(ofParameter<T>& parameter, const std::string& name, T min,
     const T value = parameter.get();
     return parameter.set(name, value, min, max);
 }
+
+// The range of "Min Degree" and "Max Degree".
+constexpr float lowestDegree = -135.0f;
+constexpr float highestDegree = 135.0f;
 
 // The parameters' defaults; a value read from a file that is not a number counts as its default.
 constexpr float defaultMinDegree = -135.0f;
@@ -63,8 +68,8 @@ kpURGController::kpURGController()
     group.add(named(statusParameter, ""));
     group.add(named(address, "IP"));
     group.add(named(port, "Port"));
-    group.add(named(minDegree, "Min Degree", -135.0f, 135.0f));
-    group.add(named(maxDegree, "Max Degree", -135.0f, 135.0f));
+    group.add(named(minDegree, "Min Degree", lowestDegree, highestDegree));
+    group.add(named(maxDegree, "Max Degree", lowestDegree, highestDegree));
     group.add(named(median, "Median", 1, 15));
     group.add(named(slopeInverse, "Slope Inverse", 0.0f, 2.5f));
     group.add(named(backgroundThick, "BG Thick", 0, 100));
@@ -131,6 +136,8 @@ void kpURGController::storeThreadSettings() {
     threadSettings.port = boundedText(port.get());
     threadSettings.minDegree = getMinDegree();
     threadSettings.maxDegree = getMaxDegree();
+    threadSettings.askedMinDegree = minDegree.get();
+    threadSettings.askedMaxDegree = maxDegree.get();
     threadSettings.median = valueInRange(median, defaultMedian);
     threadSettings.slopeInverse = valueInRange(slopeInverse, defaultSlopeInverse);
     threadSettings.backgroundThick = valueInRange(backgroundThick, defaultBackgroundThick);
@@ -188,6 +195,13 @@ void kpURGController::setStatus(const std::string& text) {
     statusText = text;
 }
 
+void kpURGController::advise(const std::string& text) {
+    if (text.empty() || text == lastAdvice) return;
+    lastAdvice = text;
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
 // Console lines are flushed as they are printed, so that they show at once when the output is a pipe.
 void kpURGController::threadedFunction() {
     ScanProcessor processor;
@@ -220,6 +234,7 @@ void kpURGController::readUntilFailure(ScanProcessor& processor) {
     } else {
         std::printf("failed to open!!!%s\n", driver.what());
         std::fflush(stdout);
+        advise(openFailureAdvice(driver.what(), triedAddress, triedPort));
     }
     if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
 
@@ -232,6 +247,7 @@ void kpURGController::readUntilFailure(ScanProcessor& processor) {
         }
         if (processor.current().grab(driver)) {
             errorCount = 0;
+            lastAdvice.clear();
             processScan(processor);
             continue;
         }
@@ -252,6 +268,8 @@ bool kpURGController::openSensor() {
         portText = threadSettings.port;
         version = threadSettings.addressVersion;
     }
+    triedAddress = host;
+    triedPort = portText;
     if (!driver.open(host.c_str(), ofToInt(portText), qrk::Lidar::Ethernet)) return false;
     maxDistance = static_cast<float>(driver.max_distance());
     sensorMaxDegree = static_cast<float>(driver.step2deg(driver.max_step()));
@@ -262,18 +280,26 @@ bool kpURGController::openSensor() {
 }
 
 bool kpURGController::startScanning() {
-    float first = 0;
-    float last = 0;
+    ScanRangeRequest range;
     unsigned version = 0;
     {
         std::lock_guard<std::mutex> lock(paramMutex);
-        first = threadSettings.minDegree;
-        last = threadSettings.maxDegree;
+        range.askedFirst = threadSettings.askedMinDegree;
+        range.askedLast = threadSettings.askedMaxDegree;
+        range.takenFirst = threadSettings.minDegree;
+        range.takenLast = threadSettings.maxDegree;
         version = threadSettings.rangeVersion;
     }
-    const int lastStep = driver.deg2step(last);
-    const int firstStep = driver.deg2step(first);
-    if (!driver.set_scanning_parameter(firstStep, lastStep, 1)) return false;
+    const int lastStep = driver.deg2step(range.takenLast);
+    const int firstStep = driver.deg2step(range.takenFirst);
+    if (!driver.set_scanning_parameter(firstStep, lastStep, 1)) {
+        range.parameterMin = lowestDegree;
+        range.parameterMax = highestDegree;
+        range.sensorFirst = sensorMinDegree;
+        range.sensorLast = sensorMaxDegree;
+        advise(scanRangeAdvice(driver.what(), triedAddress, triedPort, range));
+        return false;
+    }
     if (!driver.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) return false;
     std::lock_guard<std::mutex> lock(paramMutex);
     if (threadSettings.rangeVersion == version) rangeChanged = false;

@@ -52,6 +52,9 @@ private:
         std::string port;
         float minDegree = 0;
         float maxDegree = 0;
+        // As the parameters hold them, for the messages about a range the sensor refuses.
+        float askedMinDegree = 0;
+        float askedMaxDegree = 0;
         int median = 0;
         float slopeInverse = 0;
         int backgroundThick = 0;
@@ -86,6 +89,8 @@ private:
     // Hands empty records to the main thread after the reading loop has ended; error becomes the status.
     void publishEmpty(const std::string& error);
     void setStatus(const std::string& text);
+    // Prints a line that names the value at fault, once until the line differs or a scan has been read.
+    void advise(const std::string& text);
     float getSlopeInverse() const { return readSetting(&ThreadSettings::slopeInverse); }
 
     ofParameterGroup group;
@@ -123,4 +128,8 @@ private:
     std::atomic<bool> backgroundLearned{false};
     std::string statusText;
     ThreadSettings threadSettings;
+    // The thread's own: the address of its last open attempt and the last line advise() printed.
+    std::string triedAddress;
+    std::string triedPort;
+    std::string lastAdvice;
 };

@@ -1,0 +1,227 @@
+// The lines that name the value at fault when a scanner cannot be used: printed once per change beside the
+// driver's own texts, which the controller keeps printing on every attempt.
+#include "kpURGController.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Scanner.h"
+
+namespace {
+
+// Standard output goes to a file while a test runs, so that the test can read what the thread printed so far.
+class ConsoleFile {
+public:
+    ConsoleFile() {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        char name[] = "/tmp/urgcalib-console-XXXXXX";
+        const int fd = mkstemp(name);
+        path = name;
+        dup2(fd, STDOUT_FILENO);
+        close(fd);
+    }
+    ~ConsoleFile() {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        std::fputs(text().c_str(), stdout);
+        unlink(path.c_str());
+    }
+    std::string text() const {
+        std::fflush(stdout);
+        std::ifstream in(path);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }
+    // How many lines hold the part.
+    int count(const std::string& part) const {
+        std::istringstream in(text());
+        int found = 0;
+        for (std::string line; std::getline(in, line);) found += line.find(part) != std::string::npos;
+        return found;
+    }
+    // Runs the main thread's side until at least `times` lines hold the part.
+    bool waitFor(kpURGController& controller, const std::string& part, int times, double seconds = 20) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (count(part) < times) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            controller.update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+private:
+    int saved = -1;
+    std::string path;
+};
+
+// A UTM-30LX (-135 to 135 degrees) on 127.0.0.1 at a free port.
+class Simulator {
+public:
+    Simulator() {
+        urgsim::ScannerOptions options;
+        EXPECT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+        scanner = std::make_unique<urgsim::Scanner>(options);
+        std::string error;
+        EXPECT_TRUE(scanner->start(error)) << error;
+    }
+    std::string port() const { return std::to_string(scanner->port()); }
+    void stop() { scanner->stop(); }
+
+private:
+    std::unique_ptr<urgsim::Scanner> scanner;
+};
+
+void set(kpURGController& controller, const std::string& name, const std::string& value) {
+    controller.getParameterGroup().get<std::string>(name).set(value);
+}
+void setRange(kpURGController& controller, float first, float last) {
+    controller.getParameterGroup().get<float>("Min Degree").set(first);
+    controller.getParameterGroup().get<float>("Max Degree").set(last);
+}
+
+struct OpenCase {
+    const char* what;
+    std::string host;
+    // Gives the port text; may start a simulator that the case keeps.
+    std::function<std::string(std::vector<std::unique_ptr<Simulator>>&)> port;
+    const char* systemText;
+    std::string advice;
+};
+
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+std::string refusedPort(std::vector<std::unique_ptr<Simulator>>& simulators) {
+    simulators.push_back(std::make_unique<Simulator>());
+    const std::string port = simulators.back()->port();
+    simulators.back()->stop();
+    return port;
+}
+
+} // namespace
+
+class ControllerMessagesTest : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(ControllerMessagesTest, NamesTheHostAndPortTriedOncePerChange) {
+    const OpenCase& c = GetParam();
+    ConsoleFile console;
+    std::vector<std::unique_ptr<Simulator>> simulators;
+    const std::string port = c.port(simulators);
+    const std::string tried = "URG at \"IP\" " + c.host + ", \"Port\" " + port + ": ";
+    {
+        kpURGController controller;
+        set(controller, "IP", c.host);
+        set(controller, "Port", port);
+        controller.start();
+        // The system's own text on every attempt, the advice once.
+        ASSERT_TRUE(console.waitFor(controller, std::string("failed to open!!!") + c.systemText, 3)) << console.text();
+        EXPECT_EQ(console.count(tried + c.advice), 1) << console.text();
+        EXPECT_EQ(console.count(tried), 1) << console.text();
+        EXPECT_GE(console.count(std::string("err: ") + c.systemText), 2) << console.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Open, ControllerMessagesTest,
+    testing::Values(
+        OpenCase{"PortNotANumber", "127.0.0.1", [](auto&) { return std::string("abc"); }, "invalid parameter.",
+                 "\"Port\" reads as 0, no TCP port (1 to 65535): set it in the scanner's panel (default 10940)"},
+        OpenCase{"PortTooLarge", "127.0.0.1", [](auto&) { return std::string("70000"); }, "invalid parameter.",
+                 "\"Port\" reads as 70000, no TCP port"},
+        OpenCase{"HostName", "scanner.local", [](auto&) { return std::string("10940"); },
+                 "could not open ethernet port.", "\"IP\" is no numeric IPv4 address (such as 192.168.0.10)"},
+        OpenCase{"NothingListening", "127.0.0.1", refusedPort, "could not open ethernet port.",
+                 "nothing accepted a connection there (refused, or no answer within 2 s)"}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.what); });
+
+TEST(ControllerMessages, ABusyScannerIsNamedAsHeldByAnotherClient) {
+    ConsoleFile console;
+    Simulator simulator;
+    kpURGController holder;
+    set(holder, "IP", "127.0.0.1");
+    set(holder, "Port", simulator.port());
+    holder.start();
+    ASSERT_TRUE(console.waitFor(holder, "opened!!!", 1)) << console.text();
+
+    kpURGController second;
+    set(second, "IP", "127.0.0.1");
+    set(second, "Port", simulator.port());
+    second.start();
+    ASSERT_TRUE(console.waitFor(second, "failed to open!!!", 3)) << console.text();
+    EXPECT_EQ(console.count("URG at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() +
+                            ": the connection was closed at once: a scanner serves one client at a time"),
+              1)
+        << console.text();
+}
+
+struct RangeCase {
+    const char* what;
+    float first;
+    float last;
+    std::string advice;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ControllerRangeMessagesTest : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(ControllerRangeMessagesTest, NamesTheRangeAskedAndTheSensorsOncePerChange) {
+    const RangeCase& c = GetParam();
+    ConsoleFile console;
+    Simulator simulator;
+    kpURGController controller;
+    set(controller, "IP", "127.0.0.1");
+    set(controller, "Port", simulator.port());
+    setRange(controller, c.first, c.last);
+    controller.start();
+    // The scanner opens every second and refuses the range every time; the advice comes once.
+    ASSERT_TRUE(console.waitFor(controller, "err: scanning parameter error.", 3)) << console.text();
+    const std::string advice = "URG at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() + ": " + c.advice;
+    EXPECT_EQ(console.count(advice), 1) << console.text();
+
+    // A range the sensor takes ends the messages; the same fault again, after scans were read, is new.
+    setRange(controller, -90, 90);
+    ASSERT_TRUE(console.waitFor(controller, "opened!!!", console.count("opened!!!") + 1)) << console.text();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (controller.frontPoints().empty() && std::chrono::steady_clock::now() < end) {
+        controller.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(controller.frontPoints().empty()) << console.text();
+    EXPECT_EQ(console.count(advice), 1) << console.text();
+    setRange(controller, c.first, c.last);
+    const int errors = console.count("err: scanning parameter error.");
+    ASSERT_TRUE(console.waitFor(controller, "err: scanning parameter error.", errors + 2)) << console.text();
+    EXPECT_EQ(console.count(advice), 2) << console.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, ControllerRangeMessagesTest,
+    testing::Values(RangeCase{"Swapped", 90, -90,
+                              "the scanning range \"Min Degree\" 90 to \"Max Degree\" -90 has its first degree above "
+                              "its last; the sensor scans from -135 to 135 degrees: set \"Min Degree\" below \"Max "
+                              "Degree\""},
+                    RangeCase{"FirstFarOutOfRange", 500, 100,
+                              "the scanning range \"Min Degree\" 500 to \"Max Degree\" 100 (taken as 135 to 100: each "
+                              "bound is kept within -135 to 135 on its own) has its first degree above its last"}),
+    [](const testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.what); });
