@@ -52,7 +52,7 @@ public:
 
     // Takes what GLFW said since the last take: ": " and its last description, or nothing when it said
     // nothing. Each failure is told with its own reason, never with one an earlier message told.
-    std::string reason() const {
+    std::string takeReason() {
         const std::string reason = keptGlfwError.empty() ? std::string() : ": " + keptGlfwError;
         keptGlfwError.clear();
         return reason;
@@ -61,7 +61,7 @@ public:
 
 // GLFW is initialised with the first window and stays so until the process exits: opening and closing the
 // display connection for every window is slow and, under Xvfb, now and then refused.
-bool initialiseGlfw(const GlfwErrorKeeper& errors) {
+bool initialiseGlfw(GlfwErrorKeeper& errors) {
     if (glfwRunning) return true;
 #ifdef OF_KEEP_GL_DRIVER_LOADED
     // Leak-checking builds: the GL driver, unloaded at exit, would leave LeakSanitizer the memory its
@@ -70,7 +70,7 @@ bool initialiseGlfw(const GlfwErrorKeeper& errors) {
 #endif
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
-        ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised, so no window can open" << errors.reason();
+        ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised, so no window can open" << errors.takeReason();
         return false;
     }
     glfwRunning = true;
@@ -161,7 +161,7 @@ ofAppGLFWWindow::~ofAppGLFWWindow() {
 
 bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     settings = s;
-    const GlfwErrorKeeper errors;
+    GlfwErrorKeeper errors;
     if (!initialiseGlfw(errors)) return false;
 
     glfwDefaultWindowHints();
@@ -194,7 +194,7 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
 
     window = glfwCreateWindow(s.getWidth(), s.getHeight(), s.title.c_str(), nullptr, share);
     if (!window && s.numSamples > 0) {
-        const std::string multisamplingRefused = errors.reason();
+        const std::string multisamplingRefused = errors.takeReason();
         glfwWindowHint(GLFW_SAMPLES, 0);
         window = glfwCreateWindow(s.getWidth(), s.getHeight(), s.title.c_str(), nullptr, share);
         if (window) {
@@ -205,7 +205,7 @@ bool ofAppGLFWWindow::setup(const ofGLFWWindowSettings& s) {
     if (!window) {
         ofLogError("ofAppGLFWWindow") << "could not create a " << s.getWidth() << " x " << s.getHeight()
                                       << " window with an OpenGL " << major << "." << minor << " context"
-                                      << errors.reason();
+                                      << errors.takeReason();
         return false;
     }
     contextId = ++lastContextId;
