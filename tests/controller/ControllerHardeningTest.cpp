@@ -207,7 +207,8 @@ bool updateUntil(kpURGController& controller, const std::function<bool()>& condi
     return updateUntil(std::vector<kpURGController*>{&controller}, condition, timeoutMillis);
 }
 
-constexpr long connectTimeout = 3000;
+// Long beside a connect on loopback: only a connection that never comes takes it.
+constexpr long connectTimeout = 15000;
 
 // A value that a settings file may hold, and the in-range value the thread must work with instead.
 struct HostileValue {

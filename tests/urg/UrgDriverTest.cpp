@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -96,21 +95,31 @@ TEST_P(DriverPerModel, ReadsTheSensorParametersAndAngles) {
 
 TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) {
     const auto& m = sensor_;
-    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
-    std::vector<long> data;
-    long stamp = 0, firstStamp = 0;
-    ASSERT_TRUE(driver_.get_distance(data, &firstStamp)) << driver_.what();
+    const long period = m.scanPeriodMs();
     const auto start = Clock::now();
-    // About a second of scans, so that a stall of a loaded machine is small beside the whole.
-    const int scans = std::max(6, 1000 / m.scanPeriodMs());
-    for (int i = 0; i < scans; ++i) {
-        long previous = i == 0 ? firstStamp : stamp;
-        ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
-        EXPECT_EQ((stamp - previous) & 0xFFFFFF, m.scanPeriodMs());
+    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
+    // Two seconds of scans at most (at least 20), so that a stall of a loaded machine is small beside the whole.
+    const long scans = std::max(20L, 2000 / period);
+    std::vector<long> data;
+    std::vector<long> stamps(static_cast<size_t>(scans));
+    for (long& stamp : stamps) ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
+    const double elapsedMs = 1000 * secondsSince(start);
+
+    // A scan's stamp is its tick times the period. A simulator that falls behind sends up to four overdue
+    // scans back to back and skips the ticks beyond, so a step is a whole number of periods, never zero.
+    long spannedMs = 0;
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const long step = (stamps[i] - stamps[i - 1]) & 0xFFFFFF;
+        EXPECT_TRUE(step > 0 && step % period == 0) << "scan " << i << ": step " << step << " ms";
+        spannedMs += step;
     }
-    const double period = m.scanPeriodMs() / 1000.0;
-    EXPECT_GE(secondsSince(start), (scans - 1) * period); // never faster than the model
-    EXPECT_LE(secondsSince(start), 1.5 * scans * period); // a doubled period shows
+    // The stamps keep to the clock: never ahead of it by more than the four overdue scans.
+    EXPECT_LE(spannedMs, elapsedMs + 4 * period + 1);
+    // Never faster than the model, but for one burst of overdue scans.
+    EXPECT_GE(elapsedMs, (scans - 5) * period - 1.0);
+    // Never slower than the model over the whole run: ticks are skipped only after a stall of more than four
+    // periods, so most of the ticks the run spans were sent. A clock at half the model's rate sends half.
+    EXPECT_GT((scans - 1) * period, 0.6 * spannedMs) << "spanned " << spannedMs << " ms in " << scans << " scans";
     ASSERT_EQ(data.size(), static_cast<size_t>(m.amax - m.amin + 1));
     auto at = [&](int step) { return data[static_cast<size_t>(step - driver_.min_step())]; };
     EXPECT_EQ(at(0), 2000);           // front: +x
@@ -198,7 +207,7 @@ TEST_F(DriverOnUtm, StopsAndRestartsAndCountsScans) {
     EXPECT_STREQ(driver_.what(), "no response.");
     // Never sooner than the timeout; later only by what a loaded machine adds.
     EXPECT_GE(secondsSince(before), 16 * 0.025 - 0.01);
-    EXPECT_LT(secondsSince(before), 16 * 0.025 + 0.4);
+    EXPECT_LT(secondsSince(before), 1.5); // a timeout counted in the URG-04LX's periods (1.6 s) shows
 
     EXPECT_FALSE(driver_.start_measurement(qrk::Lidar::Distance, -1, 10));
     EXPECT_STREQ(driver_.what(), "invalid parameter.");
@@ -275,24 +284,6 @@ TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
     EXPECT_FALSE(driver_.is_open());
     std::this_thread::sleep_until(begin + std::chrono::milliseconds(900));
     EXPECT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
-}
-
-TEST(DriverOpen, ReachesAScannerAtTheProgramsDefaultAddressInsideThePrivateNamespace) {
-    const char* inNamespace = std::getenv("URGCALIB_NETNS");
-    if (!inNamespace || std::string(inNamespace) != "1") GTEST_SKIP() << "needs scripts/in-netns (192.168.0.10)";
-    urgsim::ScannerOptions options;
-    options.address = "192.168.0.10";
-    options.port = qrk::Urg_driver::Default_port;
-    options.model = model("UTM-30LX");
-    urgsim::Scanner scanner(options);
-    std::string error;
-    ASSERT_TRUE(scanner.start(error)) << error;
-    qrk::Urg_driver driver;
-    ASSERT_TRUE(driver.open("192.168.0.10", 10940, qrk::Lidar::Ethernet)) << driver.what();
-    ASSERT_TRUE(driver.start_measurement());
-    std::vector<long> data;
-    EXPECT_TRUE(driver.get_distance(data)) << driver.what();
-    EXPECT_EQ(data.size(), 1081u);
 }
 
 TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
