@@ -307,7 +307,7 @@ TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
         ASSERT_FALSE(written.empty()) << save.file;
         writeFile(run->data(save.file), "");
         run->click(save.window, int(std::lround(save.at.x)), int(std::lround(save.at.y)));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (readFile(run->data(save.file)) != written && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

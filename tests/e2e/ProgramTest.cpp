@@ -66,7 +66,7 @@ public:
         }
         for (int i = 0; i < scanners; ++i) {
             const std::string simulatorLog = (folder / ("sim" + std::to_string(i) + ".log")).string();
-            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 5);
+            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 20);
         }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},

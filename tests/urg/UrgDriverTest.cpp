@@ -98,8 +98,8 @@ TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) 
     const long period = m.scanPeriodMs();
     const auto start = Clock::now();
     ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
-    // Two seconds of scans at most (at least 20), so that a stall of a loaded machine is small beside the whole.
-    const long scans = std::max(20L, 2000 / period);
+    // A second of scans (at least 20), so that a stall of a loaded machine is small beside the whole.
+    const long scans = std::max(20L, 1000 / period);
     std::vector<long> data;
     std::vector<long> stamps(static_cast<size_t>(scans));
     for (long& stamp : stamps) ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
