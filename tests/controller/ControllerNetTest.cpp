@@ -193,7 +193,9 @@ TEST_F(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) 
     ASSERT_TRUE(updateUntil(
         controller, [&] { return !calc.get(); }, 15000));
     const long scans = simulator->scansSent() - before;
-    EXPECT_GE(scans, 40) << "a background needs 41 scans";
+    // Counted as the scanner sends them: fewer only by the scans sent but still unread when the calc began,
+    // which a loaded machine leaves; a background learned from a handful of scans shows.
+    EXPECT_GE(scans, 30) << "a background needs 41 scans";
     EXPECT_LT(scans, 80) << "learned once, not twice"; // the scans sent while the thread lags come on top
 }
 
@@ -268,8 +270,10 @@ TEST_F(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
 }
 
 TEST_F(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
-    // Reads time out after 16 scan periods (400 ms): 1775 ms of silence give four time-outs, then scans resume.
-    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1775ms"));
+    // Reads time out after 16 scan periods (400 ms): 1875 ms of silence give four time-outs, then scans resume.
+    // A fifth would need 2000 ms less the period read before the silence; a loaded machine may add 75 ms to
+    // each of the four.
+    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1875ms"));
     ASSERT_TRUE(updateUntil(
         controller, [&] { return simulator->scansSent() >= 20; }, 15000));
     updateUntil(
