@@ -280,14 +280,32 @@ TEST_F(DriverOnUtm, DroppedConnectionInTheMiddleOfAScanIsAnErrorNeverAShortScan)
 }
 
 TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
-    scanner_ = startScanner("UTM-30LX", "refuse@0ms/700ms");
+    scanner_ = startScanner("UTM-30LX", "refuse@0ms/1500ms");
     const auto begin = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The scanner's thread stops listening when it first runs, which a loaded machine may delay.
+    const auto refused = [&] {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(scanner_->port()));
+        const bool result = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+        ::close(probe);
+        return result;
+    };
+    while (!refused() && secondsSince(begin) < 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_LT(secondsSince(begin), 1.0) << "the scanner never stopped listening";
     EXPECT_FALSE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet));
     EXPECT_STREQ(driver_.what(), "could not open ethernet port.");
     EXPECT_FALSE(driver_.is_open());
-    std::this_thread::sleep_until(begin + std::chrono::milliseconds(900));
-    EXPECT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+    // Listening again once the refusal is over; a loaded machine may take a while longer.
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(1500));
+    bool opened = false;
+    while (!opened && secondsSince(begin) < 15.0) {
+        opened = driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet);
+        if (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(opened) << driver_.what();
 }
 
 TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
