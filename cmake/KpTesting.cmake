@@ -1,14 +1,16 @@
 include(GoogleTest)
 
 # kp_add_gtest(<name> LABEL <unit|gl|net|e2e> SOURCES <files...> LIBS <targets...> [TIMEOUT <s>]
-#              [RUN_SERIAL] [RESOURCE_LOCK <resources...>])
+#              [THREADED] [RUN_SERIAL] [RESOURCE_LOCK <resources...>])
 # One GoogleTest executable; each of its cases is a ctest entry named <name>.<Suite>.<Case>, with the label.
 # The cases are listed when ctest runs, so the build never starts a test program.
+# THREADED: the code under test runs threads of its own; a second label, `threaded`, picks the programs that
+# scripts/test-sanitizers runs under ThreadSanitizer.
 # RUN_SERIAL: no other test runs beside a case (real input, screenshots of the display).
-# RESOURCE_LOCK: cases of every program that names the same resource (a fixed shared-image name) never
-# overlap.
+# RESOURCE_LOCK: cases of every program that names the same resource (a fixed shared-image name, a fixed
+# address and port) never overlap.
 function(kp_add_gtest name)
-  cmake_parse_arguments(T "RUN_SERIAL" "LABEL;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "RUN_SERIAL;THREADED" "LABEL;TIMEOUT" "SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "kp_add_gtest(${name}): LABEL is required")
   endif()
@@ -23,7 +25,12 @@ function(kp_add_gtest name)
 
   # The discovered cases get their properties from a file read after the list: gtest_discover_tests'
   # own PROPERTIES loses the separators inside a value such as a two-variable ENVIRONMENT.
-  set(properties "LABELS [==[${T_LABEL}]==] TIMEOUT ${T_TIMEOUT}")
+  set(labels ${T_LABEL})
+  if(T_THREADED)
+    list(APPEND labels threaded)
+    set_property(GLOBAL APPEND PROPERTY KP_THREADED_TESTS ${name})
+  endif()
+  set(properties "LABELS [==[${labels}]==] TIMEOUT ${T_TIMEOUT}")
   string(APPEND properties
          " ENVIRONMENT [==[URGCALIB_SOURCE_DIR=${PROJECT_SOURCE_DIR};URGCALIB_BINARY_DIR=${CMAKE_BINARY_DIR}]==]")
   if(T_RUN_SERIAL)

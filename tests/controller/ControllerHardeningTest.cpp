@@ -64,6 +64,7 @@ public:
     }
 
     int port() const { return scanner->port(); }
+    long scansSent() const { return scanner->scansSent(); }
     int connections() {
         std::lock_guard<std::mutex> lock(mutex);
         return connectionCount;
@@ -207,7 +208,8 @@ bool updateUntil(kpURGController& controller, const std::function<bool()>& condi
     return updateUntil(std::vector<kpURGController*>{&controller}, condition, timeoutMillis);
 }
 
-constexpr long connectTimeout = 3000;
+// Long beside a connect on loopback: only a connection that never comes takes it.
+constexpr long connectTimeout = 15000;
 
 // A value that a settings file may hold, and the in-range value the thread must work with instead.
 struct HostileValue {
@@ -284,9 +286,15 @@ TEST(ControllerHardeningTest, OutOfRangeAndNonFiniteValuesAreUsedAsTheirInRangeV
                                [](kpURGController* c) { return connected(*c); });
         },
         connectTimeout);
-    // 41 scans of 25 ms learn the background; the limit and the slope filter follow at the next scan.
-    updateUntil(
-        controllers, [] { return false; }, 2000);
+    // 41 scans learn the background; the limit and the slope filter follow at the next scan. A loaded machine
+    // may read behind the scanners, so the pictures are compared once they agree or the time is up.
+    const auto learnedAndAgreeing = [&] {
+        return std::all_of(cases.begin(), cases.end(), [](const std::unique_ptr<HostileCase>& c) {
+            return c->hostileScanner.scansSent() > 50 && c->usedScanner.scansSent() > 50 &&
+                   c->hostile.frontPoints() == c->used.frontPoints();
+        });
+    };
+    updateUntil(controllers, learnedAndAgreeing, connectTimeout);
 
     for (const auto& hostileCase : cases) {
         const HostileValue& value = hostileCase->value;
@@ -306,7 +314,7 @@ TEST(ControllerHardeningTest, OutOfRangeAndNonFiniteValuesAreUsedAsTheirInRangeV
                 return c->hostile.getParameterGroup().get<bool>("BG Calc").get();
             });
         },
-        3000);
+        connectTimeout);
     for (const auto& hostileCase : cases) {
         EXPECT_FALSE(hostileCase->hostile.getParameterGroup().get<bool>("BG Calc").get())
             << hostileCase->value.parameter << " " << hostileCase->value.hostile << ": no scan is processed any more";

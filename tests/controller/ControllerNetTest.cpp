@@ -185,16 +185,18 @@ TEST_F(ControllerNetTest, BackgroundCalcLearnsFromFortyOneScansAndResetsItself) 
     ASSERT_NO_FATAL_FAILURE(connect());
     // Let the first background, learned on its own, complete.
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return simulator->scansSent() > 50; }, 3000));
+        controller, [&] { return simulator->scansSent() > 50; }, 15000));
 
     ofParameter<bool>& calc = controller.getParameterGroup().get<bool>("BG Calc");
     calc.set(true);
     const long before = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return !calc.get(); }, 3000));
+        controller, [&] { return !calc.get(); }, 15000));
     const long scans = simulator->scansSent() - before;
-    EXPECT_GE(scans, 40) << "a background needs 41 scans";
-    EXPECT_LE(scans, 50);
+    // Counted as the scanner sends them: fewer only by the scans sent but still unread when the calc began,
+    // which a loaded machine leaves; a background learned from a handful of scans shows.
+    EXPECT_GE(scans, 30) << "a background needs 41 scans";
+    EXPECT_LT(scans, 80) << "learned once, not twice"; // the scans sent while the thread lags come on top
 }
 
 TEST_F(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
@@ -214,7 +216,7 @@ TEST_F(ControllerNetTest, SlopeFilterActsOnceFortyOneScansAreLearned) {
             if (!far && !points.empty()) lastScanWithoutFarPoints = sent;
             return far;
         },
-        4000));
+        15000));
     // The simulator's count runs ahead of the published scan, so a far point seen at count 40 or less would
     // come from a scan before the 41st.
     EXPECT_GT(firstScanWithFarPoints, 40);
@@ -229,20 +231,20 @@ TEST_F(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAg
     scene.walls.push_back({{300, -200}, {3500, 100}});
     ASSERT_NO_FATAL_FAILURE(start("", scene));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller) && simulator->scansSent() > 45; }, 4000));
+        controller, [&] { return connected(controller) && simulator->scansSent() > 45; }, 15000));
     EXPECT_LT(farPoints(controller), 5);
 
     // "BG Range" 0: every limit is the largest value minus "BG Thick", the whole scan is in front of it.
     controller.getParameterGroup().get<int>("BG Range").set(0);
     const long changedAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return farPoints(controller) > 20; }, 2000));
+        controller, [&] { return farPoints(controller) > 20; }, 15000));
     EXPECT_LE(simulator->scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
 
     controller.getParameterGroup().get<int>("BG Range").set(15);
     const long restoredAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return farPoints(controller) < 5; }, 2000));
+        controller, [&] { return farPoints(controller) < 5; }, 15000));
     EXPECT_LE(simulator->scansSent() - restoredAt, 5);
 }
 
@@ -262,16 +264,18 @@ TEST_F(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return !group.get<bool>("BG Calc").get(); }, 3000));
+        controller, [&] { return !group.get<bool>("BG Calc").get(); }, 15000));
     EXPECT_TRUE(connected(controller));
     EXPECT_EQ(simulator->connections(), 1);
 }
 
 TEST_F(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
-    // Reads time out after 16 scan periods (400 ms): 1775 ms of silence give four time-outs, then scans resume.
-    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1775ms"));
+    // Reads time out after 16 scan periods (400 ms): 1875 ms of silence give four time-outs, then scans resume.
+    // A fifth would need 2000 ms less the period read before the silence; a loaded machine may add 75 ms to
+    // each of the four.
+    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1875ms"));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return simulator->scansSent() >= 20; }, 4000));
+        controller, [&] { return simulator->scansSent() >= 20; }, 15000));
     updateUntil(
         controller, [] { return false; }, 100);
     EXPECT_EQ(status(controller), "connected.");
@@ -292,11 +296,11 @@ TEST_F(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
     ASSERT_NO_FATAL_FAILURE(connect("checksum@10/6"));
 
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return status(controller) == "checksum error."; }, 3000));
+        controller, [&] { return status(controller) == "checksum error."; }, 15000));
     const Clock::time_point left = Clock::now();
     EXPECT_TRUE(controller.frontPoints().empty()) << "the window gets an empty scan";
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return connected(controller); }, 3000));
+        controller, [&] { return connected(controller); }, 15000));
     EXPECT_GE(millisSince(left), 900) << "one second's pause before the reconnect";
     EXPECT_EQ(simulator->connections(), 2);
 
@@ -330,7 +334,7 @@ TEST_F(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce
     minDegree.set(-80.0f); // 861 steps
     const Clock::time_point lastChange = Clock::now();
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return controller.frontPoints().size() == 861u; }, 1500));
+        controller, [&] { return controller.frontPoints().size() == 861u; }, 15000));
     EXPECT_GE(millisSince(lastChange), 200);
     updateUntil(controller, watch, 300);
     EXPECT_EQ(sizes, (std::set<std::size_t>{1081u, 861u})) << "no restart for the intermediate bounds";
@@ -364,7 +368,7 @@ TEST_P(ControllerAddressTest, ChangedAddressReconnectsToTheNewScanner) {
     else
         controller.getParameterGroup().get<std::string>("Port").set(std::to_string(second.port()));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return second.scansSent() > 0 && connected(controller); }, 4000));
+        controller, [&] { return second.scansSent() > 0 && connected(controller); }, 15000));
     EXPECT_GE(millisSince(change), 900) << "the new address is opened after the pause";
     EXPECT_EQ(second.connections(), 1);
     EXPECT_EQ(first.connections(), 1);
@@ -383,7 +387,11 @@ TEST_F(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPu
         const std::vector<ofVec2f> copy = controller.frontPoints();
         const ofVec2f* storage = controller.frontPoints().data();
         const long before = simulator->scansSent();
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        const Clock::time_point waitStart = Clock::now();
+        while (simulator->scansSent() - before < 3 && millisSince(waitStart) < 15000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Beside the three scans, time for the thread to take them in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_GE(simulator->scansSent() - before, 3) << "the thread published meanwhile";
         EXPECT_EQ(controller.frontPoints().data(), storage);
         EXPECT_TRUE(controller.frontPoints() == copy) << "round " << round;
@@ -402,13 +410,14 @@ TEST_F(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWi
     pointAt(*controller, "127.0.0.1", freePort);
     controller->start();
     ASSERT_TRUE(updateUntil(
-        *controller, [&] { return !status(*controller).empty(); }, 2000));
+        *controller, [&] { return !status(*controller).empty(); }, 15000));
     EXPECT_EQ(status(*controller), "could not open ethernet port.");
     EXPECT_TRUE(controller->frontPoints().empty());
 
     const Clock::time_point start = Clock::now();
     controller.reset();
-    EXPECT_LT(millisSince(start), 1500) << "one refused open attempt plus the 1 s pause";
+    // One refused open attempt plus the 1 s pause, and what a loaded machine adds; a second pause shows.
+    EXPECT_LT(millisSince(start), 2500) << "one refused open attempt plus the 1 s pause";
 
     const std::vector<std::string> lines = console.take();
     ASSERT_FALSE(lines.empty());

@@ -289,7 +289,7 @@ TEST_F(DemoOneScanner, SharedFrameHoldsThePersonsBlobAndNoWall) {
 // that it writes them afresh), writes the demo's files again.
 TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    const std::vector<unsigned long> scanner = findWindows("^URG 0 ", 10), compositor = findWindows("^kpOrrisline", 5);
+    const std::vector<unsigned long> scanner = findWindows("^URG 0 ", 30), compositor = findWindows("^kpOrrisline", 30);
     ASSERT_EQ(scanner.size(), 1u);
     ASSERT_EQ(compositor.size(), 1u);
     struct Save {
@@ -307,7 +307,7 @@ TEST_F(DemoOneScanner, TheProgramSavesTheDemosFilesByteForByte) {
         ASSERT_FALSE(written.empty()) << save.file;
         writeFile(run->data(save.file), "");
         run->click(save.window, int(std::lround(save.at.x)), int(std::lround(save.at.y)));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (readFile(run->data(save.file)) != written && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -319,8 +319,8 @@ TEST_F(DemoOneScanner, EndsWithTheProgramAndKeepsItsOutputInOrder) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     // Both windows are open before any is closed: the run may have started just now.
     ASSERT_EQ(findWindows("^URG 0 ", 20).size(), 1u) << run->log();
-    ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
-    for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 5)) EXPECT_TRUE(requestClose(window));
+    ASSERT_EQ(findWindows("^kpOrrisline", 30).size(), 1u) << run->log();
+    for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 30)) EXPECT_TRUE(requestClose(window));
     EXPECT_EQ(run->demo->waitForExit(20), 0) << run->log();
     const std::string log = run->log();
     // printf lines and the framework's log lines come out in the order they were made.

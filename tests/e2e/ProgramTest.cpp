@@ -66,7 +66,7 @@ public:
         }
         for (int i = 0; i < scanners; ++i) {
             const std::string simulatorLog = (folder / ("sim" + std::to_string(i) + ".log")).string();
-            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 5);
+            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 20);
         }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
@@ -104,8 +104,8 @@ ProgramUnderTest* OneScanner::run = nullptr;
 
 TEST_F(OneScanner, OpensTheScannerWindowAndTheCompositorWindow) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): [0-9.]+$", 10).size(), 1u) << run->log();
-    EXPECT_EQ(findWindows("^kpOrrisline: [0-9.]+$", 5).size(), 1u) << run->log();
+    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): [0-9.]+$", 30).size(), 1u) << run->log();
+    EXPECT_EQ(findWindows("^kpOrrisline: [0-9.]+$", 30).size(), 1u) << run->log();
 }
 
 TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
@@ -142,7 +142,7 @@ TEST_F(OneScanner, SharedImageShowsTheBlobsWhereThePersonStands) {
 
 TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    const std::vector<unsigned long> windows = findWindows("^URG 0 ", 5);
+    const std::vector<unsigned long> windows = findWindows("^URG 0 ", 30);
     ASSERT_EQ(windows.size(), 1u);
     // Every window opens at the same place; the compositor's lies on top until this one is raised.
     runCommand("xdotool windowraise " + std::to_string(windows[0]));
@@ -174,9 +174,9 @@ TEST_F(OneScanner, ScreenshotOfTheScannerWindowShowsTheScan) {
 TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     // Both windows are open before any is closed: the run may have started just now.
-    ASSERT_EQ(findWindows("^URG 0 ", 10).size(), 1u) << run->log();
-    ASSERT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run->log();
-    for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 5)) EXPECT_TRUE(requestClose(window));
+    ASSERT_EQ(findWindows("^URG 0 ", 30).size(), 1u) << run->log();
+    ASSERT_EQ(findWindows("^kpOrrisline", 30).size(), 1u) << run->log();
+    for (unsigned long window : findWindows("^(URG 0 |kpOrrisline)", 30)) EXPECT_TRUE(requestClose(window));
     EXPECT_EQ(run->program->waitForExit(15), 0) << run->log();
     const std::string log = run->log();
     EXPECT_NE(log.find("OpenGL Version: 2.1\n"), std::string::npos) << log;
@@ -186,10 +186,10 @@ TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
 TEST(TwoScanners, OpenTwoScannerWindowsBesideTheCompositorAndExitWithZero) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     ProgramUnderTest run(2);
-    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 10).size(), 1u) << run.log();
-    EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 5).size(), 1u) << run.log();
-    EXPECT_EQ(findWindows("^kpOrrisline", 5).size(), 1u) << run.log();
-    for (unsigned long window : findWindows("^(URG [01] |kpOrrisline)", 5)) requestClose(window);
+    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 30).size(), 1u) << run.log();
+    EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 30).size(), 1u) << run.log();
+    EXPECT_EQ(findWindows("^kpOrrisline", 30).size(), 1u) << run.log();
+    for (unsigned long window : findWindows("^(URG [01] |kpOrrisline)", 30)) requestClose(window);
     EXPECT_EQ(run.program->waitForExit(15), 0) << run.log();
 }
 

@@ -64,8 +64,10 @@ protected:
     }
 
     // Draws while the text caret's blink is in the given half of its period (it shows in the second).
+    // A drawing that keeps missing its half (a starved machine) fails after a deadline instead of waiting on.
     ofPixels drawWithCaret(bool shown) {
-        for (;;) {
+        const uint64_t deadline = ofGetElapsedTimeMillis() + 30000;
+        while (ofGetElapsedTimeMillis() < deadline) {
             const uint64_t phase = ofGetElapsedTimeMillis() % 500;
             if (shown ? phase > 260 && phase < 420 : phase > 10 && phase < 170) {
                 const ofPixels pixels = draw();
@@ -76,6 +78,9 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        ADD_FAILURE() << "no drawing fell within the caret's " << (shown ? "shown" : "hidden")
+                      << " half of its blink in 30 s";
+        return {};
     }
 
     void expectReference(const ofPixels& drawn, const std::string& name) {

@@ -51,9 +51,10 @@ public:
         }
         if (output_ >= 0) ::close(output_);
     }
-    // Reads output until `text` appears (or 3 s pass / the output ends); returns everything read so far.
+    // Reads output until `text` appears (or the output ends, or 30 s pass: only a hang takes that long);
+    // returns everything read so far.
     std::string readUntil(const std::string& text) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (printed_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             pollfd p{output_, POLLIN, 0};
             if (::poll(&p, 1, 100) <= 0) continue;

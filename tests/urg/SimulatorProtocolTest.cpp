@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Scanner.h"
@@ -29,8 +34,9 @@ public:
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
     void send(const std::string& text) { ASSERT_EQ(::send(fd_, text.data(), text.size(), 0), (ssize_t)text.size()); }
-    // One reply: the lines up to its empty line.
-    std::vector<std::string> reply(int timeoutMs = 1000) {
+    // One reply: the lines up to its empty line. The default wait is long beside a scan period: only a reply
+    // that never comes takes it.
+    std::vector<std::string> reply(int timeoutMs = 10000) {
         std::vector<std::string> lines;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -145,13 +151,20 @@ TEST_F(SimulatorProtocol, ScanIntervalSkipsScansBetweenTheOnesSent) {
     client_->send("MD0540054000200\n"); // interval 2: every third scan
     ASSERT_EQ(client_->reply()[1], "00P");
     std::vector<long> stamps;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 8; ++i) {
         auto scan = client_->reply();
         ASSERT_EQ(scan.size(), 4u);
         stamps.push_back(qrk::scip::decodeValue(scan[2].data(), 4));
     }
-    EXPECT_EQ(stamps[1] - stamps[0], 75);
-    EXPECT_EQ(stamps[2] - stamps[1], 75);
+    // Three periods of 25 ms between the scans sent; a simulator that fell behind skips further ticks, so a
+    // step may be longer by whole periods, and a run of eight scans has at least one step of just three.
+    long shortest = std::numeric_limits<long>::max();
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const long step = stamps[i] - stamps[i - 1];
+        EXPECT_TRUE(step >= 75 && step % 25 == 0) << "scan " << i << ": step " << step << " ms";
+        shortest = std::min(shortest, step);
+    }
+    EXPECT_EQ(shortest, 75);
 }
 
 TEST_F(SimulatorProtocol, SingleScansAndTwoCharacterStreams) {
@@ -176,6 +189,67 @@ TEST_F(SimulatorProtocol, ServesOneClientAtATime) {
     ASSERT_TRUE(second.connected()); // accepted, then closed at once
     EXPECT_EQ(second.reply(), std::vector<std::string>{"<closed>"});
     EXPECT_EQ(status("QT"), "00");
+}
+
+// After a refusal the scanner listens again on its address; while another socket holds it, the scanner
+// tries at its scan rate and says so once a second, never spinning.
+TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
+    urgsim::ScannerOptions options;
+    ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+    std::string error;
+    ASSERT_TRUE(urgsim::FaultPlan::parse("refuse@0ms/500ms", options.faults, error)) << error;
+    std::mutex logMutex;
+    std::vector<std::string> failures;
+    options.log = [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        if (line.find("cannot listen") != std::string::npos) failures.push_back(line);
+    };
+    urgsim::Scanner scanner(options);
+    ASSERT_TRUE(scanner.start(error)) << error;
+
+    // Takes the scanner's port while it refuses.
+    const int squatter = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(scanner.port()));
+    bool bound = false;
+    for (int i = 0; i < 200 && !bound; ++i) {
+        bound = ::bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(bound) << "the scanner never let go of its port";
+    ASSERT_EQ(::listen(squatter, 1), 0);
+
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double cpuBefore = cpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(cpuSeconds() - cpuBefore, 0.25 * wall) << "the scanner spins while its address is taken";
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        ASSERT_FALSE(failures.empty()) << "the taken address is never reported";
+        EXPECT_EQ(failures[0].find("cannot listen on 127.0.0.1:"), 0u) << failures[0];
+        // One line when the refusal ends, then at most one a second.
+        EXPECT_LE(failures.size(), 1 + static_cast<size_t>(wall + 1)) << failures.size() << " lines";
+    }
+
+    // Once the address is free again, the scanner serves on it.
+    ::close(squatter);
+    bool served = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!served && std::chrono::steady_clock::now() < deadline) {
+        RawClient client(scanner.port());
+        served = client.connected();
+        if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(served) << "the scanner never listened again";
 }
 
 } // namespace

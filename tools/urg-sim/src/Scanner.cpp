@@ -18,6 +18,7 @@ namespace urgsim {
 namespace {
 constexpr size_t kTrickleBytes = 16;  // a slow link: this many bytes ...
 constexpr long kTricklePeriodMs = 10; // ... every 10 ms
+constexpr long kListenErrorLogIntervalMs = 1000;
 
 std::string describe(const sockaddr_in& address) {
     char text[INET_ADDRSTRLEN] = "?";
@@ -114,13 +115,18 @@ void Scanner::closeListener() {
     listener_ = -1;
 }
 
-// A refusing scanner does not listen; it listens again on the same address once the fault is over.
+// A refusing scanner does not listen; it listens again on the same address once the fault is over. While
+// the address is taken meanwhile, it tries again once a scan period and says so once a second at most.
 void Scanner::followRefusal(long nowMs) {
     const bool refusing = session_->faults().refusing(nowMs);
     if (refusing && listener_ >= 0) closeListener();
-    if (!refusing && listener_ < 0) {
-        std::string error;
-        if (!listen(error)) log(error);
+    if (refusing || listener_ >= 0 || nowMs < nextListenMs_) return;
+    std::string error;
+    if (listen(error)) return;
+    nextListenMs_ = nowMs + options_.model.scanPeriodMs();
+    if (listenErrorLoggedMs_ < 0 || nowMs - listenErrorLoggedMs_ >= kListenErrorLogIntervalMs) {
+        log(error);
+        listenErrorLoggedMs_ = nowMs;
     }
 }
 
@@ -226,7 +232,7 @@ void Scanner::run() {
             fds[count++] = {client_, static_cast<short>(POLLIN | (waiting && !trickling ? POLLOUT : 0)), 0};
         long wakeAt = session.nextEventMs();
         if (trickling && waiting) wakeAt = std::min(wakeAt, std::max(now, nextTrickleMs_));
-        if (listener_ < 0) wakeAt = std::min(wakeAt, session.faults().refusingUntil());
+        if (listener_ < 0) wakeAt = std::min(wakeAt, std::max(session.faults().refusingUntil(), nextListenMs_));
         ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::max(0L, wakeAt - now)));
 
         if (listenerIndex >= 0 && (fds[listenerIndex].revents & POLLIN)) acceptClient();

@@ -66,6 +66,8 @@ private:
     int listener_ = -1;
     int client_ = -1;
     long nextTrickleMs_ = 0;
+    long nextListenMs_ = 0;         // after a failed listen, the next try
+    long listenErrorLoggedMs_ = -1; // when a failed listen was last logged; -1: never
     std::mutex sceneMutex_;
     std::unique_ptr<Scene> nextScene_;
     long scansBeforeScene_ = -1; // the scans sent before the new scene's first; -1: none awaited

@@ -4,9 +4,6 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#ifdef OF_KEEP_GL_DRIVER_LOADED
-#include <dlfcn.h>
-#endif
 #include <cctype>
 #include <cstdlib>
 #include <set>
@@ -63,11 +60,6 @@ public:
 // display connection for every window is slow and, under Xvfb, now and then refused.
 bool initialiseGlfw(GlfwErrorKeeper& errors) {
     if (glfwRunning) return true;
-#ifdef OF_KEEP_GL_DRIVER_LOADED
-    // Leak-checking builds: the GL driver, unloaded at exit, would leave LeakSanitizer the memory its
-    // globals hold as leaks it cannot name. Loaded once for good, it stays to the end.
-    dlopen(OF_KEEP_GL_DRIVER_LOADED, RTLD_LAZY | RTLD_NODELETE);
-#endif
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit()) {
         ofLogError("ofAppGLFWWindow") << "GLFW could not be initialised, so no window can open" << errors.takeReason();
