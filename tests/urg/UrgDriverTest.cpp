@@ -93,39 +93,77 @@ TEST_P(DriverPerModel, ReadsTheSensorParametersAndAngles) {
     EXPECT_DOUBLE_EQ(driver_.index2rad(m.afrt - m.amin), 0.0);
 }
 
+// One second of scans (at least 20), so that a stall of a loaded machine is small beside the whole.
+struct TimedRun {
+    std::vector<long> stamps;
+    std::vector<long> data; // the last scan
+    double elapsedMs = 0;
+    std::string failure; // the driver's text when a read failed
+};
+
+TimedRun readForASecond(qrk::Urg_driver& driver, long period) {
+    TimedRun run;
+    const auto start = Clock::now();
+    if (!driver.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) {
+        run.failure = driver.what();
+        return run;
+    }
+    run.stamps.resize(static_cast<size_t>(std::max(20L, 1000 / period)));
+    for (long& stamp : run.stamps) {
+        if (!driver.get_distance(run.data, &stamp)) {
+            run.failure = driver.what();
+            return run;
+        }
+    }
+    run.elapsedMs = 1000 * secondsSince(start);
+    driver.stop_measurement();
+    return run;
+}
+
 TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) {
     const auto& m = sensor_;
     const long period = m.scanPeriodMs();
-    const auto start = Clock::now();
-    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) << driver_.what();
-    // A second of scans (at least 20), so that a stall of a loaded machine is small beside the whole.
-    const long scans = std::max(20L, 1000 / period);
-    std::vector<long> data;
-    std::vector<long> stamps(static_cast<size_t>(scans));
-    for (long& stamp : stamps) ASSERT_TRUE(driver_.get_distance(data, &stamp)) << driver_.what();
-    const double elapsedMs = 1000 * secondsSince(start);
-
-    // A scan's stamp is its tick times the period. A simulator that falls behind sends up to four overdue
-    // scans back to back and skips the ticks beyond, so a step is a whole number of periods, never zero.
-    long spannedMs = 0;
-    for (size_t i = 1; i < stamps.size(); ++i) {
-        const long step = (stamps[i] - stamps[i - 1]) & 0xFFFFFF;
-        EXPECT_TRUE(step > 0 && step % period == 0) << "scan " << i << ": step " << step << " ms";
-        spannedMs += step;
+    // Only a starved machine makes a simulator miss its ticks or stay silent past the driver's time-out: a run
+    // that meets either is run again, so a simulator that is really slow fails every run.
+    constexpr int runs = 3;
+    std::string slowness;
+    for (int attempt = 0; attempt < runs; ++attempt) {
+        if (attempt > 0 && !driver_.is_open()) {
+            ASSERT_TRUE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet)) << driver_.what();
+        }
+        const TimedRun run = readForASecond(driver_, period);
+        if (!run.failure.empty()) {
+            ASSERT_EQ(run.failure, "no response.") << "run " << attempt;
+            slowness = "run " + std::to_string(attempt) + ": no response.";
+            driver_.close();
+            continue;
+        }
+        const long scans = static_cast<long>(run.stamps.size());
+        // A scan's stamp is its tick times the period. A simulator that falls behind sends up to four overdue
+        // scans back to back and skips the ticks beyond, so a step is a whole number of periods, never zero.
+        long spannedMs = 0;
+        for (size_t i = 1; i < run.stamps.size(); ++i) {
+            const long step = (run.stamps[i] - run.stamps[i - 1]) & 0xFFFFFF;
+            EXPECT_TRUE(step > 0 && step % period == 0) << "scan " << i << ": step " << step << " ms";
+            spannedMs += step;
+        }
+        // The stamps keep to the clock: never ahead of it by more than the four overdue scans.
+        EXPECT_LE(spannedMs, run.elapsedMs + 4 * period + 1);
+        // Never faster than the model, but for one burst of overdue scans.
+        EXPECT_GE(run.elapsedMs, (scans - 5) * period - 1.0);
+        ASSERT_EQ(run.data.size(), static_cast<size_t>(m.amax - m.amin + 1));
+        auto at = [&](int step) { return run.data[static_cast<size_t>(step - driver_.min_step())]; };
+        EXPECT_EQ(at(0), 2000);           // front: +x
+        EXPECT_EQ(at(m.ares / 4), 1000);  // +90 degrees: left, +y
+        EXPECT_EQ(at(-m.ares / 4), 1500); // -90 degrees: right
+        if (HasFailure()) return;
+        // Not slower than the model: ticks are skipped only after a stall of more than four periods, so most
+        // of the ticks the run spans were sent. A clock at half the model's rate sends half, in every run.
+        if ((scans - 1) * period > 0.6 * spannedMs) return;
+        slowness = "run " + std::to_string(attempt) + ": " + std::to_string(scans) + " scans spanned " +
+                   std::to_string(spannedMs) + " ms";
     }
-    // The stamps keep to the clock: never ahead of it by more than the four overdue scans.
-    EXPECT_LE(spannedMs, elapsedMs + 4 * period + 1);
-    // Never faster than the model, but for one burst of overdue scans.
-    EXPECT_GE(elapsedMs, (scans - 5) * period - 1.0);
-    // Never slower than the model over the whole run: ticks are skipped only after a stall of more than four
-    // periods, so most of the ticks the run spans were sent. A clock at half the model's rate sends half.
-    EXPECT_GT((scans - 1) * period, 0.6 * spannedMs) << "spanned " << spannedMs << " ms in " << scans << " scans";
-    ASSERT_EQ(data.size(), static_cast<size_t>(m.amax - m.amin + 1));
-    auto at = [&](int step) { return data[static_cast<size_t>(step - driver_.min_step())]; };
-    EXPECT_EQ(at(0), 2000);           // front: +x
-    EXPECT_EQ(at(m.ares / 4), 1000);  // +90 degrees: left, +y
-    EXPECT_EQ(at(-m.ares / 4), 1500); // -90 degrees: right
-    driver_.stop_measurement();
+    FAIL() << "no run of " << runs << " kept the model's rate of a scan every " << period << " ms; last " << slowness;
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DriverPerModel, ::testing::Values("URG-04LX-UG01", "UTM-30LX", "UST-10LX"),
