@@ -106,7 +106,7 @@ public:
 
     // Reader: copies the newest frame when its number is above lastNumber. Busy when no consistent copy
     // could be made within a few milliseconds; Released when the sender withdrew the object or ended;
-    // CutShort when another process made the object smaller than its image.
+    // CutShort when another process cut the object short since it was opened, even if it grew back.
     ReadResult read(SpoutFrame& frame, uint64_t lastNumber) const;
 
     const std::string& getName() const { return name; }
