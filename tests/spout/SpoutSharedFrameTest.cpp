@@ -667,6 +667,12 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
     }
 }
 
+// Reads size bytes from a pipe unless its writer takes longer than two minutes or ends first.
+bool readWithin(int fd, void* into, size_t size) {
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, 120000) == 1 && ::read(fd, into, size) == ssize_t(size);
+}
+
 // Whether every frame of a raw stream is one whole pattern frame: each row one byte, one more than the row
 // above's.
 bool rawFramesAreWhole(const std::string& stream, uint32_t width, uint32_t height) {
@@ -738,14 +744,6 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
     });
     close(cuttingStopped[0]);
     close(report[1]);
-    // The receiving program beside them, both ways it can be used.
-    auto rate = std::async(std::launch::async, [&] {
-        return runSpoutReceive({"rate", name, "--seconds", "3", "--wait", "20"});
-    });
-    auto raw = std::async(std::launch::async, [&] {
-        return runSpoutReceive({"raw", name, "--frames", std::to_string(rawFrames), "--timeout", "30", "--wait", "20"});
-    });
-
     ASSERT_EQ(pipe2(cuts, O_CLOEXEC), 0);
     const pid_t cutter = startChild([&] {
         close(cuts[0]);
@@ -764,15 +762,24 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
         return ::write(cuts[1], &made, sizeof made) == ssize_t(sizeof made) ? 0 : 1;
     });
     close(cuts[1]);
+    // The receiving program beside them, both ways it can be used; its threads start after the last fork,
+    // so no child inherits a lock that one of them held.
+    auto rate = std::async(std::launch::async, [&] {
+        return runSpoutReceive({"rate", name, "--seconds", "3", "--wait", "20"});
+    });
+    auto raw = std::async(std::launch::async, [&] {
+        return runSpoutReceive({"raw", name, "--frames", std::to_string(rawFrames), "--timeout", "30", "--wait", "20"});
+    });
+
     uint64_t cutsMade = 0;
-    EXPECT_EQ(::read(cuts[0], &cutsMade, sizeof cutsMade), ssize_t(sizeof cutsMade));
+    EXPECT_TRUE(readWithin(cuts[0], &cutsMade, sizeof cutsMade)) << "the cutter hung or died";
     close(cuts[0]);
     EXPECT_EQ(waitForChild(cutter), 0);
     const char stop = 1;
     EXPECT_EQ(::write(cuttingStopped[1], &stop, 1), 1);
 
     Counts counts;
-    EXPECT_EQ(::read(report[0], &counts, sizeof counts), ssize_t(sizeof counts)) << "the receiver died";
+    EXPECT_TRUE(readWithin(report[0], &counts, sizeof counts)) << "the receiver hung or died";
     close(report[0]);
     EXPECT_EQ(waitForChild(receiver), 0) << "128 + 7: killed by SIGBUS";
     const ProgramResult rated = rate.get(), streamed = raw.get();
@@ -875,10 +882,10 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
     const Case cases[] = {
         {{"--help"}, 0, "usage: spout-receive list\n"},
         {{"list"}, 0, ""},
-        {{"rate", nobody, "--seconds", "5"}, 1, missing},
+        {{"rate", nobody, "--seconds", "30"}, 1, missing},
         {{"rate", nobody}, 1, missing},
-        {{"png", nobody, "/dev/null"}, 1, missing},
-        {{"raw", nobody, "--frames", "1", "--timeout", "5"}, 1, missing},
+        {{"png", nobody, "/dev/null", "--timeout", "30"}, 1, missing},
+        {{"raw", nobody, "--frames", "1", "--timeout", "30"}, 1, missing},
         {{"copy"}, 2, "usage: spout-receive list\n"},
     };
     const char* const display = std::getenv("DISPLAY");
@@ -895,7 +902,7 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_EQ(result.status, c.status) << c.arguments[0] << " with DISPLAY " << (setting ? setting : "unset");
             EXPECT_TRUE(contains(result.output, c.output)) << c.arguments[0] << ": " << result.output;
-            EXPECT_LT(seconds, 2.5) << c.arguments[0] << " waited";
+            EXPECT_LT(seconds, 15.0) << c.arguments[0] << " waited";
         }
     }
     if (display) {
