@@ -8,14 +8,22 @@
 #include <cstdio>
 #include <cstdlib>
 
-int runInChild(const std::function<int()>& body) {
+pid_t startChild(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
-    if (child < 0) return -1;
     if (child == 0) _exit(body());
+    return child;
+}
+
+int waitForChild(pid_t child) {
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (child <= 0 || waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runInChild(const std::function<int()>& body) {
+    return waitForChild(startChild(body));
 }
 
 std::string spoutReceiveCommand(const std::vector<std::string>& arguments) {
@@ -39,10 +47,11 @@ ProgramResult runShellCommand(const std::string& command) {
     return result;
 }
 
-bool enterOwnSharedMemory() {
+bool enterOwnSharedMemory(size_t limitBytes) {
     if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    const std::string options = "mode=1777" + (limitBytes ? ",size=" + std::to_string(limitBytes) : "");
     return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount("test-shm", "/dev/shm", "tmpfs", 0, "mode=1777") == 0;
+           mount("test-shm", "/dev/shm", "tmpfs", 0, options.c_str()) == 0;
 }
 
 // The child's exit status when it could not get a /dev/shm of its own.
@@ -58,13 +67,13 @@ ProgramResult runSpoutReceiveWithErrors(const std::vector<std::string>& argument
     return runShellCommand(spoutReceiveCommand(arguments) + " 2>&1");
 }
 
-IsolatedResult runWithOwnSharedMemory(const std::function<std::string()>& body) {
+IsolatedResult runWithOwnSharedMemory(const std::function<std::string()>& body, size_t limitBytes) {
     int report[2];
     IsolatedResult result;
     if (pipe(report) != 0) return {true, "no pipe to the isolated process"};
     const int status = runInChild([&] {
         close(report[0]);
-        if (!enterOwnSharedMemory()) return noNamespace;
+        if (!enterOwnSharedMemory(limitBytes)) return noNamespace;
         const std::string failure = body();
         const bool sent = write(report[1], failure.data(), failure.size()) == ssize_t(failure.size());
         return sent ? 0 : 1;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -267,4 +268,53 @@ TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessFailsTheSendAndIsMadeAgain)
     ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
     const std::string pixels(frame.pixels.begin(), frame.pixels.end());
     EXPECT_EQ(pixelOf(pixels, 16, 15, 0), green);
+}
+
+TEST(SpoutSenderWithoutSpace, SaysSoOnceTriesAboutOnceASecondAndSharesOnceThereIsSpace) {
+    using Clock = std::chrono::steady_clock;
+    auto noSpace = [](const std::string& name) {
+        return "[error] SpoutSender: CreateSender(): sender \"" + name +
+               "\": cannot reserve 16448 bytes in /dev/shm: No space left on device\n";
+    };
+    const IsolatedResult result = runWithOwnSharedMemory(
+        [&] {
+            std::string failures;
+            const int filler = open("/dev/shm/filler", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            off_t filled = 0;
+            while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
+            // The application's wrapper: a new SpoutSender for each frame's attempt.
+            auto attempt = [](const char* name) {
+                SpoutSender sender;
+                const bool created = sender.CreateSender(name, 64, 64, 87);
+                sender.ReleaseSender(0);
+                return created;
+            };
+            testing::internal::CaptureStderr();
+            // Attempts every millisecond while /dev/shm stays full.
+            bool created = false;
+            for (const auto start = Clock::now(); Clock::now() - start < std::chrono::milliseconds(2500);) {
+                created = attempt("full") || created;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (created) failures += "a sender without space\n";
+
+            // The first attempt of a name is a real one; space freed right after it fails is used by the next
+            // real attempt, after the pause.
+            const Clock::time_point failed = Clock::now();
+            if (attempt("freed")) failures += "a sender without space\n";
+            if (ftruncate(filler, 0) != 0) failures += "no space freed\n";
+            while (!attempt("freed") && Clock::now() - failed < std::chrono::seconds(10)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            const double waited = std::chrono::duration<double>(Clock::now() - failed).count();
+            const std::string log = testing::internal::GetCapturedStderr();
+            if (waited < 0.9) failures += "tried again " + std::to_string(waited) + " s after a lack of space\n";
+            if (waited >= 10) failures += "no sender within 10 s of space being freed\n";
+            if (log != noSpace("full") + noSpace("freed")) failures += "not said once per name:\n" + log;
+            close(filler);
+            return failures;
+        },
+        64 * 1024);
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure, "");
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -65,48 +66,56 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-// The shared header of a sender's object as another process sees it, mapped read-write.
-class ForeignMapping {
+std::string objectPath(const std::string& name) {
+    return "/dev/shm/spout-" + name;
+}
+
+size_t objectSize(uint32_t width, uint32_t height) {
+    return 64 + size_t(width) * height * 4;
+}
+
+// A sender's object as another process of the same user sees it: opened by name, read-write.
+class ForeignObject {
 public:
-    explicit ForeignMapping(const std::string& name) {
-        fd = shm_open(("/spout-" + name).c_str(), O_RDWR, 0);
-        if (fd >= 0)
-            mapping = mmap(nullptr, sizeof(SpoutSharedFrame::Header), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    }
-    ~ForeignMapping() {
-        if (mapping != MAP_FAILED) munmap(mapping, sizeof(SpoutSharedFrame::Header));
+    explicit ForeignObject(const std::string& name) : fd(open(objectPath(name).c_str(), O_RDWR | O_CLOEXEC)) {}
+    ~ForeignObject() {
         if (fd >= 0) close(fd);
     }
-    ForeignMapping(const ForeignMapping&) = delete;
-    ForeignMapping& operator=(const ForeignMapping&) = delete;
+    ForeignObject(const ForeignObject&) = delete;
+    ForeignObject& operator=(const ForeignObject&) = delete;
 
-    bool valid() const { return mapping != MAP_FAILED; }
-    SpoutSharedFrame::Header& header() const { return *static_cast<SpoutSharedFrame::Header*>(mapping); }
+    bool valid() const { return fd >= 0; }
     bool cutTo(off_t size) const { return ftruncate(fd, size) == 0; }
+    template <typename T>
+    bool put(size_t offset, const T& value) const {
+        return pwrite(fd, &value, sizeof value, off_t(offset)) == ssize_t(sizeof value);
+    }
+    SpoutSharedFrame::Header header() const {
+        SpoutSharedFrame::Header header{};
+        if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header)) header.magic = 0;
+        return header;
+    }
 
 private:
-    int fd = -1;
-    void* mapping = MAP_FAILED;
+    int fd;
 };
 
-// Another process that holds the creation lock until it is let go.
+// Another process that holds the flock of the object under a name until it is let go.
 class LockHolder {
 public:
-    LockHolder() {
+    explicit LockHolder(const std::string& name) {
         if (pipe(ready) != 0 || pipe(letGo) != 0) return;
-        std::fflush(nullptr);
-        child = fork();
-        if (child == 0) {
+        child = startChild([&] {
             close(ready[0]);
             close(letGo[1]);
-            const int fd = open("/dev/shm/spout.lock", O_RDONLY | O_CREAT, 0644);
+            const int fd = open(objectPath(name).c_str(), O_RDONLY);
             const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            if (::write(ready[1], &held, 1) != 1) _exit(1);
+            if (::write(ready[1], &held, 1) != 1) return 1;
             char ignored;
             while (::read(letGo[0], &ignored, 1) > 0) {
             }
-            _exit(0);
-        }
+            return 0;
+        });
         close(ready[1]);
         close(letGo[0]);
         char held = 0;
@@ -121,7 +130,7 @@ public:
         if (child <= 0) return;
         close(letGo[1]);
         close(ready[0]);
-        waitpid(child, nullptr, 0);
+        waitForChild(child);
         child = -1;
     }
 
@@ -375,32 +384,30 @@ TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
 
 TEST(SpoutSharedFrame, AHeaderThatDoesNotFitItsObjectIsRefusedAndReplaced) {
     const std::string name = testSenderName("forged");
-    const std::string object = "/spout-" + name;
     // A header claiming 1000 rows in an object of one page: a reader trusting it would read past the end.
-    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    const int fd = open(objectPath(name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 4096), 0);
-    void* mapping = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ASSERT_NE(mapping, MAP_FAILED);
-    auto* header = new (mapping) SpoutSharedFrame::Header{};
-    header->magic = SpoutSharedFrame::magic;
-    header->version = SpoutSharedFrame::version;
-    header->width = 1000;
-    header->height = 1000;
-    header->format = spoutFormatBGRA8;
-    header->stride = 4000;
-    header->pid = getpid();
-    header->pixelOffset = 64;
-    header->state.store(SpoutSharedFrame::Live);
+    SpoutSharedFrame::Header header{};
+    header.magic = SpoutSharedFrame::magic;
+    header.version = SpoutSharedFrame::version;
+    header.width = 1000;
+    header.height = 1000;
+    header.format = spoutFormatBGRA8;
+    header.stride = 4000;
+    header.pid = getpid();
+    header.state = SpoutSharedFrame::Live;
+    header.pixelOffset = 64;
+    ASSERT_EQ(pwrite(fd, &header, sizeof header, 0), ssize_t(sizeof header));
 
     std::string error;
     EXPECT_EQ(SpoutSharedFrame::open(name, error), nullptr);
     EXPECT_NE(error.find("was cut short (4096 of 4000064 bytes)"), std::string::npos) << error;
 
-    header->magic = 0; // no longer one of ours: a creator may replace it
+    header.magic = 0; // no longer one of ours: a creator may replace it
+    ASSERT_EQ(pwrite(fd, &header, sizeof header, 0), ssize_t(sizeof header));
     auto sender = createOrFail(name, 2, 2);
     EXPECT_TRUE(sender);
-    munmap(mapping, 4096);
     close(fd);
 }
 
@@ -480,71 +487,138 @@ TEST(SpoutReceiveProgram, PrintsTheSendersFrameRate) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
-    const ProgramResult result = runSpoutReceive({"rate", name, "--seconds", "1.5"});
+    // One line per whole second.
+    for (const auto& [seconds, lines] : {std::pair<std::string, size_t>{"1", 1}, {"2", 2}}) {
+        const ProgramResult result = runSpoutReceive({"rate", name, "--seconds", seconds});
+        EXPECT_EQ(result.status, 0);
+        std::vector<std::string> printed;
+        for (size_t at = 0, end; (end = result.output.find('\n', at)) != std::string::npos; at = end + 1) {
+            printed.push_back(result.output.substr(at, end - at));
+        }
+        EXPECT_EQ(printed.size(), lines) << "--seconds " << seconds << ":\n" << result.output;
+        const std::string prefix = name + ": ";
+        for (const std::string& line : printed) {
+            ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+            const double rate = std::stod(line.substr(prefix.size()));
+            EXPECT_GT(rate, 20.0) << line;
+            EXPECT_LT(rate, 400.0) << line;
+            EXPECT_NE(line.find(" fps, 4x2"), std::string::npos) << line;
+        }
+    }
     sending = false;
     pacer.join();
-    EXPECT_EQ(result.status, 0);
-    const std::string prefix = name + ": ";
-    ASSERT_EQ(result.output.compare(0, prefix.size(), prefix), 0) << result.output;
-    const double rate = std::stod(result.output.substr(prefix.size()));
-    EXPECT_GT(rate, 20.0) << result.output;
-    EXPECT_LT(rate, 400.0) << result.output;
-    EXPECT_NE(result.output.find(" fps, 4x2\n"), std::string::npos) << result.output;
 }
 
-TEST(SpoutSharedFrameAgainstOtherProcesses, ALockHeldElsewhereStallsNobodyAndTheNameIsMadeOnceItIsFree) {
-    const IsolatedResult result = runWithOwnSharedMemory([] {
-        std::string failures, error;
-        auto earlier = SpoutSharedFrame::create("earlier", 4, 4, error);
-        if (!earlier) return "no sender before the lock was taken: " + error;
-        LockHolder holder;
-        if (!holder.holds()) return std::string("the other process could not take the lock");
+TEST(SpoutSharedFrameAgainstOtherProcesses, ANameLockedElsewhereStallsNobodyAndOtherNamesNeverWait) {
+    const std::string name = testSenderName("locked");
+    const std::string busy = objectPath(name) + " is being changed by another process";
+    auto earlier = createOrFail(name, 4, 4);
+    ASSERT_TRUE(earlier);
+    LockHolder holder(name);
+    ASSERT_TRUE(holder.holds()) << "the other process could not lock the object";
 
-        bool returned = false;
-        auto refused = createWithoutHanging("later", error, returned);
-        if (!returned) return std::string("creation waits for the lock that another process holds");
-        failures += failureUnless(!refused, "a sender was made without the lock");
-        failures += failureUnless(contains(error, "/dev/shm/spout.lock is held by another process"), error);
+    // Withdrawal does not wait: the image is marked released and replaced by the next creator.
+    std::string error;
+    EXPECT_FALSE(earlier->release(error)) << "released while another process held the name";
+    EXPECT_EQ(error, "sender \"" + name + "\": " + busy + "; its released image stays until the name is created again");
+    SpoutFrameReceiver receiver;
+    SpoutFrame frame;
+    ASSERT_TRUE(receiver.setSenderName(name));
+    EXPECT_EQ(receiver.receive(frame), Status::NoSender) << "a released sender still received";
+    EXPECT_TRUE(contains(receiver.getError(), "released")) << receiver.getError();
 
-        // Withdrawal does not wait either: the image is marked released and replaced by the next creator.
-        failures += failureUnless(!earlier->release(error), "released without the lock");
-        failures += failureUnless(contains(error, "its released image stays"), error);
-        SpoutFrameReceiver receiver;
-        SpoutFrame frame;
-        receiver.setSenderName("earlier");
-        failures += failureUnless(receiver.receive(frame) == Status::NoSender, "a released sender still received");
+    bool returned = false;
+    auto refused = createWithoutHanging(name, error, returned);
+    ASSERT_TRUE(returned) << "creation waits for the lock that another process holds";
+    EXPECT_FALSE(refused) << "the name was changed under another process's lock";
+    EXPECT_EQ(error, "sender \"" + name + "\": " + busy);
+    EXPECT_TRUE(createOrFail(testSenderName("unlocked"), 4, 4)) << "another name waited for this one's lock";
 
-        holder.release();
-        failures += failureUnless(SpoutSharedFrame::create("later", 4, 4, error) != nullptr,
-                                  "no sender once the lock was free: " + error);
-        failures += failureUnless(SpoutSharedFrame::create("earlier", 4, 4, error) != nullptr,
-                                  "the released image kept its name: " + error);
-        return failures;
-    });
-    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
-    EXPECT_EQ(result.failure, "");
+    holder.release();
+    EXPECT_TRUE(createOrFail(name, 4, 4)) << "the released image kept its name";
 }
 
-TEST(SpoutSharedFrameAgainstOtherProcesses, ASymbolicLinkUnderTheLocksNameIsNotFollowed) {
-    const IsolatedResult result = runWithOwnSharedMemory([] {
-        std::string failures, error;
-        if (symlink("/dev/shm/victim", "/dev/shm/spout.lock") != 0) return std::string("no link made");
-        failures += failureUnless(SpoutSharedFrame::create("linked", 4, 4, error) == nullptr,
-                                  "a sender was made through the link");
-        failures += failureUnless(contains(error, "is a symbolic link, which is never followed"), error);
-        failures += failureUnless(access("/dev/shm/victim", F_OK) != 0, "the link's target was created");
+TEST(SpoutSharedFrameAgainstOtherProcesses, SendersOfDifferentNamesNeverRefuseEachOther) {
+    constexpr int processes = 8, rounds = 2000;
+    std::vector<pid_t> children;
+    for (int i = 0; i < processes; ++i) {
+        children.push_back(startChild([] {
+            const std::string name = testSenderName("busy"); // the child's own process number
+            int refused = 0;
+            for (int round = 0; round < rounds; ++round) {
+                std::string error;
+                auto sender = SpoutSharedFrame::create(name, 16, 16, error);
+                if (!sender || !sender->release(error)) {
+                    if (refused++ == 0) std::fprintf(stderr, "%s\n", error.c_str());
+                }
+            }
+            return std::min(refused, 100);
+        }));
+    }
+    for (pid_t child : children) EXPECT_EQ(waitForChild(child), 0) << "refusals (at most 100 counted)";
+}
 
-        unlink("/dev/shm/spout.lock");
-        umask(0);
-        failures += failureUnless(SpoutSharedFrame::create("linked", 4, 4, error) != nullptr, error);
-        struct stat lock;
-        failures += failureUnless(lstat("/dev/shm/spout.lock", &lock) == 0 && S_ISREG(lock.st_mode) &&
-                                      (lock.st_mode & 0777) == 0644,
-                                  "the lock is not a file that only its owner may write");
-        return failures;
-    });
-    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
-    EXPECT_EQ(result.failure, "");
+// Makes the object under a name what the case needs; false when it could not.
+struct ForeignCase {
+    std::string what;
+    std::function<bool(const std::string& name)> make;
+    std::string reason;
+};
+
+// What goes wrong when a sender, a receiver or the list uses the object that make left under the name.
+std::string failuresWithRefusedObject(const ForeignCase& c) {
+    const std::string name = testSenderName("refused");
+    const std::string path = objectPath(name);
+    if (!c.make(name)) return c.what + ": not made\n";
+    std::string failures, error;
+    failures += failureUnless(SpoutSharedFrame::create(name, 4, 4, error) == nullptr, c.what + ": a sender took it");
+    failures += failureUnless(error == "sender \"" + name + "\": " + path + c.reason, c.what + ": " + error);
+    failures += failureUnless(SpoutSharedFrame::open(name, error) == nullptr, c.what + ": a receiver opened it");
+    failures += failureUnless(error == path + c.reason, c.what + ": " + error);
+    for (const SpoutSenderInfo& info : SpoutSharedFrame::list()) {
+        failures += failureUnless(info.name != name, c.what + ": listed");
+    }
+    struct stat left;
+    failures += failureUnless(lstat(path.c_str(), &left) == 0, c.what + ": removed");
+    if (unlink(path.c_str()) != 0) rmdir(path.c_str());
+    return failures;
+}
+
+// A file under the name, changed as the case needs: without the change, a creator would replace it as stale.
+bool fileChangedBy(const std::string& name, const std::function<int(int fd)>& change) {
+    const int fd = open(objectPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool changed = fd >= 0 && change(fd) == 0;
+    if (fd >= 0) close(fd);
+    return changed;
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectNotThisUsersAloneIsNeverUsed) {
+    const std::string victim = "/dev/shm/" + testSenderName("victim");
+    const ForeignCase cases[] = {
+        {"open to other users",
+         [](const std::string& name) { return fileChangedBy(name, [](int fd) { return fchmod(fd, 0644); }); },
+         " is open to other users (mode 0644); it is never used"},
+        {"a symbolic link",
+         [&](const std::string& name) { return symlink(victim.c_str(), objectPath(name).c_str()) == 0; },
+         " is a symbolic link, which is never followed"},
+        {"a FIFO", [](const std::string& name) { return mkfifo(objectPath(name).c_str(), 0600) == 0; },
+         " is not a regular file; it is never used"},
+        {"a folder", [](const std::string& name) { return mkdir(objectPath(name).c_str(), 0700) == 0; },
+         " is not a regular file; it is never used"},
+    };
+    std::string failures;
+    for (const ForeignCase& c : cases) failures += failuresWithRefusedObject(c);
+    EXPECT_EQ(failures, "");
+    EXPECT_NE(access(victim.c_str(), F_OK), 0) << "the link's target was made";
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectOfAnotherUserIsNeverUsed) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving an object to another user needs root";
+    const ForeignCase owned{
+        "another user's",
+        [](const std::string& name) { return fileChangedBy(name, [](int fd) { return fchown(fd, 4321, -1); }); },
+        " belongs to another user (uid 4321); it is never used"};
+    EXPECT_EQ(failuresWithRefusedObject(owned), "");
 }
 
 TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMadeAnew) {
@@ -553,7 +627,7 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
         std::string reason; // what a receiver that opens the name again says
     };
     const Case cases[] = {
-        {0, "is not ready"},
+        {0, "was cut short (0 bytes, less than its header)"},
         {64, "was cut short (64 of 8256 bytes)"},
         {64 + 4096, "was cut short (4160 of 8256 bytes)"},
     };
@@ -568,7 +642,7 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
         ASSERT_TRUE(receiver.setSenderName(name));
         ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame);
 
-        ForeignMapping(name).cutTo(c.size);
+        ForeignObject(name).cutTo(c.size);
         EXPECT_FALSE(sender->write(patternFrame(64, 32, 2).data(), 256, false)) << "a write into a cut object";
         EXPECT_EQ(receiver.receive(frame), Status::NoSender);
         EXPECT_NE(receiver.getError().find("was cut short by another process"), std::string::npos)
@@ -582,7 +656,7 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
             EXPECT_NE(received.output.find(c.reason), std::string::npos) << command[0] << ": " << received.output;
         }
 
-        // A new sender takes the name although the old one, still alive, maps the cut object...
+        // A new sender takes the name although the old one, still alive, holds the cut object...
         auto again = createOrFail(name, 64, 32);
         ASSERT_TRUE(again);
         // ...and the old one, withdrawn, leaves the new object alone.
@@ -593,55 +667,204 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
     }
 }
 
-TEST(SpoutSharedFrameAgainstOtherProcesses, CutsDuringTheCopiesKillNeitherSenderNorReceiver) {
-    const std::string name = testSenderName("cutting");
-    // In a child: a copy through the mapping would end it with SIGBUS.
-    const int result = runInChild([&] {
-        std::string error;
-        auto sender = SpoutSharedFrame::create(name, 256, 256, error);
-        if (!sender) return 1;
-        const std::vector<uint8_t> picture = patternFrame(256, 256, 1);
-        sender->write(picture.data(), 1024, false);
-        SpoutFrameReceiver receiver;
-        receiver.setSenderName(name);
-        SpoutFrame frame;
-        receiver.receive(frame);
-        std::atomic<bool> cutting{true};
-        std::thread cutter([&] {
-            ForeignMapping foreign(name);
-            while (cutting) {
-                foreign.cutTo(64); // the header's page stays: only the copies meet the cut
-                foreign.cutTo(64 + 256 * 256 * 4);
-            }
-        });
-        for (int i = 0; i < 2000; ++i) {
-            sender->write(picture.data(), 1024, i % 2 == 1);
-            receiver.receive(frame);
+// Reads size bytes from a pipe unless its writer takes longer than two minutes or ends first.
+bool readWithin(int fd, void* into, size_t size) {
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, 120000) == 1 && ::read(fd, into, size) == ssize_t(size);
+}
+
+// Whether every frame of a raw stream is one whole pattern frame: each row one byte, one more than the row
+// above's.
+bool rawFramesAreWhole(const std::string& stream, uint32_t width, uint32_t height) {
+    const size_t rowBytes = size_t(width) * 4, frameBytes = rowBytes * height;
+    for (size_t frame = 0; frame + frameBytes <= stream.size(); frame += frameBytes) {
+        const auto first = uint8_t(stream[frame]);
+        for (size_t i = 0; i < frameBytes; ++i) {
+            if (uint8_t(stream[frame + i]) != uint8_t(first + i / rowBytes)) return false;
         }
-        cutting = false;
-        cutter.join();
+    }
+    return stream.size() % frameBytes == 0;
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPassesNoBrokenFrameAndSharingResumes) {
+    const std::string name = testSenderName("cut-loop");
+    constexpr uint32_t width = 256, height = 128;
+    constexpr int rawFrames = 100;
+    // Each pipe is made just before the process that uses it, so no other process holds its ends: a byte
+    // written says "stop", and a reader that dies shows as an end of file.
+    int stopSending[2], cuttingStopped[2], report[2], cuts[2];
+    ASSERT_EQ(pipe2(stopSending, O_CLOEXEC), 0);
+
+    // The sender does what the application's wrapper does: a failed write drops the object, the next frame
+    // makes it anew. Frame n of an object carries pattern n.
+    const pid_t sender = startChild([&] {
+        close(stopSending[1]);
+        std::unique_ptr<SpoutSharedFrame> shared;
+        uint64_t written = 0;
+        pollfd stop{stopSending[0], POLLIN, 0};
+        while (::poll(&stop, 1, 0) == 0) {
+            std::string error;
+            if (!shared) {
+                shared = SpoutSharedFrame::create(name, width, height, error);
+                written = 0;
+            }
+            if (shared && !shared->write(patternFrame(width, height, ++written).data(), width * 4, false)) {
+                shared.reset();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
         return 0;
     });
-    EXPECT_EQ(result, 0) << "-1: killed by a signal";
+    close(stopSending[0]);
+    ASSERT_EQ(pipe2(cuttingStopped, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
+    struct Counts {
+        uint64_t whole = 0, broken = 0, afterCutting = 0;
+    };
+    const pid_t receiver = startChild([&] {
+        close(cuttingStopped[1]);
+        close(report[0]);
+        Counts counts;
+        SpoutFrameReceiver frames;
+        frames.setSenderName(name);
+        SpoutFrame frame;
+        pollfd stopped{cuttingStopped[0], POLLIN, 0};
+        bool cutting = true;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (counts.afterCutting < 20 && std::chrono::steady_clock::now() < giveUp) {
+            if (cutting && ::poll(&stopped, 1, 0) != 0) cutting = false;
+            if (frames.receive(frame) != Status::NewFrame) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            ++(matchesPattern(frame) ? counts.whole : counts.broken);
+            if (!cutting) ++counts.afterCutting;
+        }
+        return ::write(report[1], &counts, sizeof counts) == ssize_t(sizeof counts) ? 0 : 1;
+    });
+    close(cuttingStopped[0]);
+    close(report[1]);
+    ASSERT_EQ(pipe2(cuts, O_CLOEXEC), 0);
+    const pid_t cutter = startChild([&] {
+        close(cuts[0]);
+        uint64_t made = 0;
+        const auto stopAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < stopAt) {
+            const int fd = open(objectPath(name).c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            // The whole object, header included, to nothing and back to its size.
+            for (int i = 0; i < 16 && ftruncate(fd, 0) == 0 && ftruncate(fd, off_t(objectSize(width, height))) == 0;
+                 ++i) {
+                ++made;
+            }
+            close(fd);
+        }
+        return ::write(cuts[1], &made, sizeof made) == ssize_t(sizeof made) ? 0 : 1;
+    });
+    close(cuts[1]);
+    // The receiving program beside them, both ways it can be used; its threads start after the last fork,
+    // so no child inherits a lock that one of them held.
+    auto rate = std::async(std::launch::async, [&] {
+        return runSpoutReceive({"rate", name, "--seconds", "3", "--wait", "20"});
+    });
+    auto raw = std::async(std::launch::async, [&] {
+        return runSpoutReceive({"raw", name, "--frames", std::to_string(rawFrames), "--timeout", "30", "--wait", "20"});
+    });
+
+    uint64_t cutsMade = 0;
+    EXPECT_TRUE(readWithin(cuts[0], &cutsMade, sizeof cutsMade)) << "the cutter hung or died";
+    close(cuts[0]);
+    EXPECT_EQ(waitForChild(cutter), 0);
+    const char stop = 1;
+    EXPECT_EQ(::write(cuttingStopped[1], &stop, 1), 1);
+
+    Counts counts;
+    EXPECT_TRUE(readWithin(report[0], &counts, sizeof counts)) << "the receiver hung or died";
+    close(report[0]);
+    EXPECT_EQ(waitForChild(receiver), 0) << "128 + 7: killed by SIGBUS";
+    const ProgramResult rated = rate.get(), streamed = raw.get();
+    EXPECT_EQ(::write(stopSending[1], &stop, 1), 1);
+    EXPECT_EQ(waitForChild(sender), 0) << "128 + 7: killed by SIGBUS";
+    for (int fd : {stopSending[1], cuttingStopped[1]}) close(fd);
+
+    EXPECT_GT(cutsMade, 100u) << "the cutter hardly cut: the test proves little";
+    EXPECT_EQ(counts.broken, 0u) << "of " << counts.whole + counts.broken << " frames received, " << cutsMade
+                                 << " cuts";
+    EXPECT_GE(counts.afterCutting, 20u) << "sharing did not resume once the cutting stopped";
+    EXPECT_EQ(rated.status, 0) << rated.output;
+    EXPECT_NE(rated.output.find(name + ": "), std::string::npos) << rated.output;
+    EXPECT_EQ(streamed.status, 0);
+    EXPECT_EQ(streamed.output.size(), size_t(rawFrames) * width * height * 4);
+    EXPECT_TRUE(rawFramesAreWhole(streamed.output, width, height)) << "a broken frame in the raw stream";
+}
+
+TEST(SpoutSharedFrameAgainstOtherProcesses, AFullSharedMemoryFolderIsAClearErrorNeverASignal) {
+    constexpr uint32_t width = 64, height = 64; // 16448 bytes: five pages
+    struct Case {
+        off_t freeBytes;
+    };
+    for (const Case c : {Case{0}, Case{8192}}) {
+        SCOPED_TRACE(std::to_string(c.freeBytes) + " bytes free");
+        const IsolatedResult result = runWithOwnSharedMemory(
+            [&] {
+                std::string failures, error;
+                // Everything the folder holds, less the free bytes, goes to another file.
+                const int filler = open("/dev/shm/filler", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                off_t filled = 0;
+                while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
+                if (ftruncate(filler, filled - c.freeBytes) != 0) return std::string("the folder was not filled");
+
+                SpoutFailure cause = SpoutFailure::None;
+                auto refused = SpoutSharedFrame::create("full", width, height, error, &cause);
+                failures += failureUnless(!refused, "a sender without space");
+                failures += failureUnless(
+                    error == "sender \"full\": cannot reserve 16448 bytes in /dev/shm: No space left on device", error);
+                failures += failureUnless(cause == SpoutFailure::NoSpace, "not told as a lack of space");
+                failures += failureUnless(access("/dev/shm/spout-full", F_OK) != 0, "a name without an image");
+
+                // Space once more, then taken while another process cuts the image: the write says why.
+                if (ftruncate(filler, 0) != 0) return std::string("no space freed");
+                auto sender = SpoutSharedFrame::create("full", width, height, error, &cause);
+                if (!sender) return failures + "no sender once space was freed: " + error;
+                failures += failureUnless(cause == SpoutFailure::None, "a cause for a success");
+                failures += failureUnless(sender->write(patternFrame(width, height, 1).data(), width * 4, false),
+                                          "no frame written");
+                ForeignObject foreign("full");
+                foreign.cutTo(0);
+                foreign.cutTo(off_t(objectSize(width, height)));
+                filled = 0;
+                while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
+                failures += failureUnless(
+                    !sender->write(patternFrame(width, height, 2).data(), width * 4, false, &error, &cause),
+                    "written without space");
+                failures += failureUnless(cause == SpoutFailure::NoSpace, "not told as a lack of space: " + error);
+                failures += failureUnless(contains(error, "/dev/shm has no space left"), error);
+                close(filler);
+                return failures;
+            },
+            64 * 1024);
+        if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+        EXPECT_EQ(result.failure, "");
+    }
 }
 
 TEST(SpoutSharedFrameAgainstOtherProcesses, AnOddSequenceLeftInTheHeaderNeitherPassesAHalfFrameNorStopsTheSender) {
     const std::string name = testSenderName("odd");
     auto sender = createOrFail(name, 8, 4);
     ASSERT_TRUE(sender);
-    ForeignMapping foreign(name);
+    ForeignObject foreign(name);
     ASSERT_TRUE(foreign.valid());
     // What another process leaves: a write that looks under way, and a frame count of its own.
-    foreign.header().sequence.store(7);
-    foreign.header().frameNumber.store(1000);
+    ASSERT_TRUE(foreign.put(offsetof(SpoutSharedFrame::Header, sequence), uint64_t(7)));
+    ASSERT_TRUE(foreign.put(offsetof(SpoutSharedFrame::Header, frameNumber), uint64_t(1000)));
     SpoutFrameReceiver receiver;
     SpoutFrame frame;
     ASSERT_TRUE(receiver.setSenderName(name));
     EXPECT_EQ(receiver.receive(frame), Status::NoNewFrame) << "a frame taken while a write looked under way";
 
     ASSERT_TRUE(sender->write(patternFrame(8, 4, 1).data(), 32, false));
-    EXPECT_EQ(foreign.header().sequence.load(), 2u) << "the sender's sequence is its own: even once it wrote";
-    EXPECT_EQ(foreign.header().frameNumber.load(), 1u);
+    EXPECT_EQ(foreign.header().sequence, 2u) << "the sender's sequence is its own: even once it wrote";
+    EXPECT_EQ(foreign.header().frameNumber, 1u);
     ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << receiver.getError();
     EXPECT_EQ(frame.number, 1u);
     EXPECT_TRUE(matchesPattern(frame));
@@ -649,18 +872,20 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnOddSequenceLeftInTheHeaderNeitherP
 
 TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
     const std::string nobody = testSenderName("nobody");
+    const std::string missing = "spout-receive: no sender named \"" + nobody + "\"\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
         std::string output;
     };
+    // Without a sender, each command answers at once, well within the frame timeouts it is given.
     const Case cases[] = {
         {{"--help"}, 0, "usage: spout-receive list\n"},
         {{"list"}, 0, ""},
-        {{"rate", nobody, "--seconds", "0.2"}, 1, "spout-receive: no sender named \"" + nobody + "\"\n"},
-        {{"rate", nobody}, 1, "spout-receive: no sender named"},
-        {{"png", nobody, "/dev/null", "--timeout", "0.1"}, 1, "no frame from \"" + nobody + "\" within 0.1 s"},
-        {{"raw", nobody, "--frames", "1", "--timeout", "0.1"}, 1, "no frame from"},
+        {{"rate", nobody, "--seconds", "30"}, 1, missing},
+        {{"rate", nobody}, 1, missing},
+        {{"png", nobody, "/dev/null", "--timeout", "30"}, 1, missing},
+        {{"raw", nobody, "--frames", "1", "--timeout", "30"}, 1, missing},
         {{"copy"}, 2, "usage: spout-receive list\n"},
     };
     const char* const display = std::getenv("DISPLAY");
@@ -672,9 +897,12 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
             unsetenv("DISPLAY");
         }
         for (const Case& c : cases) {
+            const auto start = std::chrono::steady_clock::now();
             const ProgramResult result = runSpoutReceiveWithErrors(c.arguments);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             EXPECT_EQ(result.status, c.status) << c.arguments[0] << " with DISPLAY " << (setting ? setting : "unset");
             EXPECT_TRUE(contains(result.output, c.output)) << c.arguments[0] << ": " << result.output;
+            EXPECT_LT(seconds, 15.0) << c.arguments[0] << " waited";
         }
     }
     if (display) {
@@ -682,4 +910,26 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
     } else {
         unsetenv("DISPLAY");
     }
+}
+
+TEST(SpoutReceiveProgram, WaitsForASenderOnlyWhenAskedAndNoLongerThanAsked) {
+    const std::string nobody = testSenderName("late-nobody");
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult absent = runSpoutReceiveWithErrors({"raw", nobody, "--wait", "0.5"});
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "gave up before its time";
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_EQ(absent.output, "spout-receive: no sender named \"" + nobody + "\"\n");
+
+    const std::string name = testSenderName("late");
+    FILE* stream = popen(spoutReceiveCommand({"raw", name, "--frames", "1", "--wait", "30"}).c_str(), "r");
+    ASSERT_NE(stream, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto sender = createOrFail(name, 4, 2);
+    ASSERT_TRUE(sender);
+    sender->write(patternFrame(4, 2, 1).data(), 16, false);
+    std::string received(64, '\0');
+    received.resize(std::fread(&received[0], 1, received.size(), stream));
+    EXPECT_EQ(received, std::string(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32));
+    const int status = pclose(stream);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -21,7 +21,8 @@ const char* const usage =
     "       spout-receive raw NAME [--frames N] [--timeout SECONDS]\n"
     "                                  stream BGRA frames to standard output, top row first; stops after N\n"
     "                                  frames, or when no frame came for SECONDS (default: never)\n"
-    "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second\n"
+    "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second, N times\n"
+    "       png, raw and rate end at once when no sender has the name; --wait SECONDS waits for it that long\n"
     "       spout-receive --help\n";
 
 // A frame is polled for this often: well below a frame period.
@@ -31,6 +32,7 @@ struct Options {
     double timeoutSeconds = -1; // -1: the command's default
     long frames = 0;            // 0: no limit
     double seconds = 0;         // 0: no limit
+    double waitSeconds = 0;     // for a sender that does not exist yet
 };
 
 bool parseNumber(const char* text, double& value) {
@@ -55,6 +57,8 @@ bool parseOptions(int argc, char** argv, int first, Options& options) {
             options.frames = long(value);
         } else if (option == "--seconds") {
             options.seconds = value;
+        } else if (option == "--wait") {
+            options.waitSeconds = value;
         } else {
             std::fprintf(stderr, "spout-receive: unknown option %s\n", option.c_str());
             return false;
@@ -81,6 +85,20 @@ int listSenders() {
     return 0;
 }
 
+// The receiver's first answer, once the sender exists or waitSeconds have passed; said when there is none.
+SpoutFrameReceiver::Status findSender(SpoutFrameReceiver& receiver, SpoutFrame& frame, double waitSeconds) {
+    const Clock::time_point start = Clock::now();
+    SpoutFrameReceiver::Status status = receiver.receive(frame);
+    while (status == SpoutFrameReceiver::Status::NoSender && secondsSince(start) < waitSeconds) {
+        std::this_thread::sleep_for(pollInterval);
+        status = receiver.receive(frame);
+    }
+    if (status == SpoutFrameReceiver::Status::NoSender) {
+        std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
+    }
+    return status;
+}
+
 // Waits up to timeout seconds (forever when negative) for a frame newer than the last one received.
 bool waitForFrame(SpoutFrameReceiver& receiver, SpoutFrame& frame, double timeout) {
     const Clock::time_point start = Clock::now();
@@ -102,7 +120,9 @@ int savePng(const std::string& name, const std::string& path, const Options& opt
     if (!openReceiver(receiver, name)) return 1;
     const double timeout = options.timeoutSeconds < 0 ? 5.0 : options.timeoutSeconds;
     SpoutFrame frame;
-    if (!waitForFrame(receiver, frame, timeout)) {
+    const SpoutFrameReceiver::Status first = findSender(receiver, frame, options.waitSeconds);
+    if (first == SpoutFrameReceiver::Status::NoSender) return 1;
+    if (first != SpoutFrameReceiver::Status::NewFrame && !waitForFrame(receiver, frame, timeout)) {
         reportNoFrame(receiver, timeout);
         return 1;
     }
@@ -122,9 +142,12 @@ int streamRaw(const std::string& name, const Options& options) {
     // A reader that went away ends the stream as a write error, not as a signal.
     std::signal(SIGPIPE, SIG_IGN);
     SpoutFrame frame;
+    const SpoutFrameReceiver::Status first = findSender(receiver, frame, options.waitSeconds);
+    if (first == SpoutFrameReceiver::Status::NoSender) return 1;
+    bool received = first == SpoutFrameReceiver::Status::NewFrame;
     uint32_t width = 0, height = 0;
-    for (long sent = 0; options.frames == 0 || sent < options.frames; ++sent) {
-        if (!waitForFrame(receiver, frame, options.timeoutSeconds)) {
+    for (long sent = 0; options.frames == 0 || sent < options.frames; ++sent, received = false) {
+        if (!received && !waitForFrame(receiver, frame, options.timeoutSeconds)) {
             reportNoFrame(receiver, options.timeoutSeconds);
             return 1;
         }
@@ -158,16 +181,16 @@ int printRate(const std::string& name, const Options& options) {
     SpoutFrame frame;
     // A sender that goes away later is reported once a second and followed when it returns; one that is not
     // there at the start is most likely a wrong name.
-    const SpoutFrameReceiver::Status first = receiver.receive(frame);
-    if (first == SpoutFrameReceiver::Status::NoSender) {
-        std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
-        return 1;
-    }
+    const SpoutFrameReceiver::Status first = findSender(receiver, frame, options.waitSeconds);
+    if (first == SpoutFrameReceiver::Status::NoSender) return 1;
     const Clock::time_point start = Clock::now();
     Clock::time_point windowStart = start;
     uint64_t firstNumber = 0, lastNumber = 0;
     if (first == SpoutFrameReceiver::Status::NewFrame) firstNumber = lastNumber = frame.number;
-    while (options.seconds == 0 || secondsSince(start) < options.seconds) {
+    // One line per whole second of the run: --seconds N prints N lines.
+    const long lines = long(options.seconds);
+    long printed = 0;
+    while (options.seconds == 0 || printed < lines || secondsSince(start) < options.seconds) {
         const SpoutFrameReceiver::Status status = receiver.receive(frame);
         if (status == SpoutFrameReceiver::Status::NewFrame) {
             // A new object under the same name counts from 1 again.
@@ -184,6 +207,7 @@ int printRate(const std::string& name, const Options& options) {
                 std::printf("%s: %.1f fps, %ux%u\n", name.c_str(), rate, frame.width, frame.height);
             }
             std::fflush(stdout);
+            ++printed;
             windowStart = Clock::now();
             firstNumber = lastNumber;
         }

@@ -4,6 +4,9 @@
 #include "ofGLUtils.h"
 #include "ofLog.h"
 
+#include <chrono>
+#include <map>
+
 namespace {
 
 const char* const logModule = "SpoutSender";
@@ -23,6 +26,30 @@ void reportFailure(const std::string& message) {
 
 void forgetFailures() {
     lastReportedFailure().clear();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Trying again while /dev/shm is full would only make and drop objects: after a failure for lack of space,
+// the name's next attempt waits this long. Kept per name for the whole process, since a caller may make a
+// new SpoutSender for every attempt.
+constexpr auto noSpacePause = std::chrono::seconds(1);
+
+std::map<std::string, Clock::time_point>& pausedUntil() {
+    static std::map<std::string, Clock::time_point> pauses;
+    return pauses;
+}
+
+bool isPaused(const std::string& name) {
+    const auto pause = pausedUntil().find(name);
+    if (pause == pausedUntil().end()) return false;
+    if (Clock::now() < pause->second) return true;
+    pausedUntil().erase(pause);
+    return false;
+}
+
+void pauseAfter(SpoutFailure cause, const std::string& name) {
+    if (cause == SpoutFailure::NoSpace) pausedUntil()[name] = Clock::now() + noSpacePause;
 }
 
 // Restores the texture binding, pixel-pack buffer and pack alignment of the caller.
@@ -66,9 +93,13 @@ bool SpoutSender::CreateSender(const char* name, unsigned int width, unsigned in
                       " is not supported, only 87 (8-bit BGRA)");
         return false;
     }
+    // The failure that began the pause was reported; /dev/shm is left alone until it ends.
+    if (isPaused(senderName)) return false;
     std::string error;
-    shared = SpoutSharedFrame::create(senderName, width, height, error);
+    SpoutFailure cause = SpoutFailure::None;
+    shared = SpoutSharedFrame::create(senderName, width, height, error, &cause);
     if (!shared) {
+        pauseAfter(cause, senderName);
         reportFailure("CreateSender(): " + error);
         return false;
     }
@@ -123,8 +154,11 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
                       std::to_string(error));
         return false;
     }
-    if (!shared->write(readBack.data(), size_t(width) * 4, invert)) {
-        reportFailure(where + "another process cut the shared image short; it is made anew");
+    std::string writeError;
+    SpoutFailure cause = SpoutFailure::None;
+    if (!shared->write(readBack.data(), size_t(width) * 4, invert, &writeError, &cause)) {
+        pauseAfter(cause, shared->getName());
+        reportFailure(where + writeError);
         return false;
     }
     forgetFailures();

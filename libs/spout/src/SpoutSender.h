@@ -19,7 +19,8 @@ public:
 
     // Makes the named sender of that size exist for receivers, replacing one this object offered before.
     // False (logged once per distinct cause) for an unsafe name, a taken name, an empty or too large size,
-    // or a format other than 87 (8-bit BGRA).
+    // a format other than 87 (8-bit BGRA), or too little space in /dev/shm; after a failure for lack of space
+    // (here or in SendTexture), calls for that name fail without trying for about a second.
     bool CreateSender(const char* name, unsigned int width, unsigned int height, unsigned long format);
 
     // Reads the texture (GL_TEXTURE_2D or GL_TEXTURE_RECTANGLE, level 0, of the current context) back and

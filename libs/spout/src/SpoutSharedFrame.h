@@ -2,19 +2,20 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// One shared image under a sender name: a POSIX shared-memory object "/spout-<name>" holding a header and
-// the pixels (8-bit BGRA, top row first). The sender writes each frame under a sequence lock; readers copy a
-// frame and keep it only when the sequence was even and unchanged around the copy. An object never changes
-// its size: a new size is a new object under the same name, and the old one is marked released, so readers
-// that still map it never read past its end. Another process may still cut an object short: pixels are
-// copied through the descriptor (where a cut gives a short transfer, not SIGBUS), and a cut object is gone.
+// One shared image under a sender name: a file "/dev/shm/spout-<name>" holding a header and the pixels
+// (8-bit BGRA, top row first), private to its user (mode 0600). Every access goes through the descriptor
+// (pread/pwrite), never a mapping: another process may cut the object short at any moment, which gives a
+// short transfer instead of SIGBUS. The sender writes each frame under a sequence lock; readers copy a frame
+// and keep it only when the header was intact, the sequence even and unchanged around the copy. An object
+// never changes its size: a new size is a new object under the same name, and the old one is marked
+// released. A name is changed only under the flock of the object it names, so senders of different names
+// never wait for each other.
 
 // DXGI's number for 8-bit B8G8R8A8 with unsigned normalised channels: the one format shared.
 constexpr uint32_t spoutFormatBGRA8 = 87;
@@ -37,6 +38,9 @@ struct SpoutFrame {
     std::vector<uint8_t> pixels;
 };
 
+// Why making or writing an object failed, for callers that act on the cause.
+enum class SpoutFailure { None, NoSpace, CutShort, Other };
+
 // What the header of a live sender says.
 struct SpoutSenderInfo {
     std::string name;
@@ -49,7 +53,8 @@ struct SpoutSenderInfo {
 
 class SpoutSharedFrame {
 public:
-    // The layout in shared memory, the same in every process.
+    // The layout at the start of the object, the same in every process; read and written with pread and
+    // pwrite, whole or field by field.
     struct Header {
         uint32_t magic;
         uint32_t version;
@@ -58,15 +63,15 @@ public:
         uint32_t format;
         uint32_t stride; // bytes from one row to the next
         int32_t pid;     // the sender's process
-        std::atomic<uint32_t> state;
-        std::atomic<uint64_t> sequence; // odd while a frame is being written
-        std::atomic<uint64_t> frameNumber;
-        std::atomic<uint64_t> frameTimeNanos;
+        uint32_t state;
+        uint64_t sequence; // odd while a frame is being written
+        uint64_t frameNumber;
+        uint64_t frameTimeNanos;
         uint64_t pixelOffset; // from the start of the object
     };
     static constexpr uint32_t magic = 0x5053504b; // "KPSP"
     static constexpr uint32_t version = 1;
-    // Zero-filled while the object is being set up; released once its sender withdrew it.
+    // Creating: zero-filled, never under a name; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
 
     enum class ReadResult { NewFrame, NoNewFrame, Busy, Released, CutShort };
@@ -75,28 +80,33 @@ public:
     SpoutSharedFrame(const SpoutSharedFrame&) = delete;
     SpoutSharedFrame& operator=(const SpoutSharedFrame&) = delete;
 
-    // Makes the object of a new sender. Refused (null, with the reason in error) for an unsafe name, a size
-    // outside 1..16384, or a name that a live sender holds; the object of a dead or released sender is
+    // Makes the object of a new sender, its space reserved. Refused (null, with the reason in error and, when
+    // given, the cause) for an unsafe name, a size outside 1..16384, too little space in /dev/shm, a name
+    // that a live sender holds, one being changed by another process for more than a few milliseconds, or
+    // an object under the name that is not this user's alone; the object of a dead or released sender is
     // replaced.
     static std::unique_ptr<SpoutSharedFrame> create(const std::string& name, uint32_t width, uint32_t height,
-                                                    std::string& error);
-    // Maps a live sender's object for reading; null with the reason in error when there is none or its header
-    // does not describe a valid image.
+                                                    std::string& error, SpoutFailure* cause = nullptr);
+    // Opens a live sender's object for reading; null with the reason in error when there is none, it is not
+    // this user's alone, or its header does not describe a valid image.
     static std::unique_ptr<SpoutSharedFrame> open(const std::string& name, std::string& error);
     // The live senders.
     static std::vector<SpoutSenderInfo> list();
 
     // Sender: publishes one frame of height rows of 4 * width bytes, rows sourceStride bytes apart, the
-    // first row the top one unless flipRows is set. False, with nothing written, when another process cut
-    // the object short: it is gone, and the sender makes a new one.
-    bool write(const uint8_t* rows, size_t sourceStride, bool flipRows);
+    // first row the top one unless flipRows is set. False (with the reason in error and the cause, when
+    // given) when the frame could not be written whole: another process cut the object short, or the space
+    // it freed so is taken. The object is then gone, and the sender makes a new one.
+    bool write(const uint8_t* rows, size_t sourceStride, bool flipRows, std::string* error = nullptr,
+               SpoutFailure* cause = nullptr);
     // Sender: marks the object released and removes its name, unless another sender has it by now. False
-    // (with the reason in error) when the name could not be removed because the creation lock was held.
+    // (with the reason in error) when the name could not be removed because another process was changing
+    // it; the released object is then replaced by the next creator of the name.
     bool release(std::string& error);
 
     // Reader: copies the newest frame when its number is above lastNumber. Busy when no consistent copy
     // could be made within a few milliseconds; Released when the sender withdrew the object or ended;
-    // CutShort when another process made the object smaller than its image.
+    // CutShort when another process cut the object short since it was opened, even if it grew back.
     ReadResult read(SpoutFrame& frame, uint64_t lastNumber) const;
 
     const std::string& getName() const { return name; }
@@ -105,13 +115,11 @@ public:
     SpoutSenderInfo getInfo() const;
 
 private:
-    SpoutSharedFrame(std::string name, int fd, void* mapping, size_t mappingSize);
-    Header& header() const { return *static_cast<Header*>(mapping); }
+    SpoutSharedFrame(std::string name, int fd, size_t objectSize);
 
     std::string name;
     int fd = -1;
-    void* mapping = nullptr;
-    size_t mappingSize = 0;
+    size_t objectSize = 0;
     // Geometry as validated at open; never taken from the shared header again.
     uint32_t width = 0;
     uint32_t height = 0;
