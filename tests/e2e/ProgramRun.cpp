@@ -16,6 +16,25 @@
 
 namespace fs = std::filesystem;
 
+const char* const personInALargeRoom = "wall -6000 -6000 8000 -6000\n"
+                                       "wall 8000 -6000 8000 6000\n"
+                                       "wall 8000 6000 -6000 6000\n"
+                                       "wall -6000 6000 -6000 -6000\n"
+                                       "object 200 0 1600 500\n";
+
+std::string calibrationAroundThePerson() {
+    const double points[4][2] = {{1000, -1000}, {1000, 1000}, {3000, 1000}, {3000, -1000}};
+    std::string text = "<CALIBRATION_DATA>\n";
+    for (const auto& p : points) {
+        char pair[256];
+        std::snprintf(pair, sizeof pair,
+                      "    <PT_PAIR>\n        <SRC_X>%.9f</SRC_X>\n        <SRC_Y>%.9f</SRC_Y>\n    </PT_PAIR>\n", p[0],
+                      p[1]);
+        text += pair;
+    }
+    return text + "</CALIBRATION_DATA>\n";
+}
+
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";

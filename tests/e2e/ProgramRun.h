@@ -22,6 +22,14 @@ bool hasDisplay();
     SKIP_OUTSIDE_NETNS();                                                                                              \
     if (!hasDisplay()) GTEST_SKIP() << "needs a display: run under scripts/with-xvfb"
 
+// The simulators' scene of the program tests: a room far larger than the calibrated area, and one person
+// standing in it, whose near side is at (1409, 440) mm.
+extern const char* const personInALargeRoom;
+// Calibration points UL, UR, DR, DL in sensor millimetres, as the program saves them: the blob image's u runs
+// along the sensor's y from -1000 to 1000 mm, v along x from 1000 to 3000 mm. The person's near side lies
+// at 72 % of the width and 20.4 % of the height.
+std::string calibrationAroundThePerson();
+
 // Polls the condition until it holds (true) or the time has passed (false).
 bool waitFor(const std::function<bool()>& condition, double seconds);
 

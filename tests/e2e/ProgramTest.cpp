@@ -15,28 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A room far larger than the calibrated area, and one person standing in it.
-const char* const scene = "wall -6000 -6000 8000 -6000\n"
-                          "wall 8000 -6000 8000 6000\n"
-                          "wall 8000 6000 -6000 6000\n"
-                          "wall -6000 6000 -6000 -6000\n"
-                          "object 200 0 1600 500\n";
-
-// Calibration points UL, UR, DR, DL in sensor millimetres: the blob image's u runs along the sensor's y
-// from -1000 to 1000 mm, v along x from 1000 to 3000 mm.
-std::string calibrationFile() {
-    const double points[4][2] = {{1000, -1000}, {1000, 1000}, {3000, 1000}, {3000, -1000}};
-    std::string text = "<CALIBRATION_DATA>\n";
-    for (const auto& p : points) {
-        char pair[256];
-        std::snprintf(pair, sizeof pair,
-                      "    <PT_PAIR>\n        <SRC_X>%.9f</SRC_X>\n        <SRC_Y>%.9f</SRC_Y>\n    </PT_PAIR>\n", p[0],
-                      p[1]);
-        text += pair;
-    }
-    return text + "</CALIBRATION_DATA>\n";
-}
-
 // The near side of the person, (1409, 440) mm, lands at pixel (691, 110) of the blob image; the
 // combined image shows the blob image's top 240 rows.
 const double personX = 691, personY = 110;
@@ -47,10 +25,10 @@ class ProgramUnderTest {
 public:
     explicit ProgramUnderTest(int scanners) {
         folder = programCopy("e2e-" + std::to_string(scanners));
-        writeFile((folder / "scene.txt").string(), scene);
+        writeFile((folder / "scene.txt").string(), personInALargeRoom);
         for (int i = 0; i < scanners; ++i) {
             writeFile((folder / "data" / "settings" / ("urg_homo_" + std::to_string(i) + ".xml")).string(),
-                      calibrationFile());
+                      calibrationAroundThePerson());
             // Scanner 0 keeps the default address; the others are told theirs in their panel files.
             if (i > 0) {
                 writeFile((folder / "data" / "settings" / ("urg_" + std::to_string(i) + ".xml")).string(),

@@ -18,21 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A room far larger than the calibrated area, and one person standing in it.
-const char* const scene = "wall -6000 -6000 8000 -6000\n"
-                          "wall 8000 -6000 8000 6000\n"
-                          "wall 8000 6000 -6000 6000\n"
-                          "wall -6000 6000 -6000 -6000\n"
-                          "object 200 0 1600 500\n";
-
-// UL, UR, DR, DL: the blob image's u along the sensor's y from -1000 to 1000 mm, v along x from 1000 to
-// 3000 mm. The person's near side, (1409, 440) mm, lies at 72 % of the width and 20.4 % of the height.
-const char* const calibration = "<CALIBRATION_DATA>\n"
-                                "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>-1000</SRC_Y></PT_PAIR>\n"
-                                "    <PT_PAIR><SRC_X>1000</SRC_X><SRC_Y>1000</SRC_Y></PT_PAIR>\n"
-                                "    <PT_PAIR><SRC_X>3000</SRC_X><SRC_Y>1000</SRC_Y></PT_PAIR>\n"
-                                "    <PT_PAIR><SRC_X>3000</SRC_X><SRC_Y>-1000</SRC_Y></PT_PAIR>\n"
-                                "</CALIBRATION_DATA>\n";
+// Where the person stands in each blob image (see calibrationAroundThePerson).
 const double personU = 0.72, personV = 0.204;
 
 // Where the panels' controls are, in window pixels: every panel stands at (10, 10).
@@ -52,9 +38,9 @@ public:
     RecipeProgram(const std::string& purpose, int scanners, const std::vector<std::string>& simulatorAddresses,
                   const std::vector<std::pair<std::string, std::string>>& files) {
         folder = programCopy(purpose);
-        writeFile((folder / "scene.txt").string(), scene);
+        writeFile((folder / "scene.txt").string(), personInALargeRoom);
         for (int i = 0; i < scanners; ++i)
-            writeFile(data("settings/urg_homo_" + std::to_string(i) + ".xml"), calibration);
+            writeFile(data("settings/urg_homo_" + std::to_string(i) + ".xml"), calibrationAroundThePerson());
         for (const auto& [name, text] : files) writeFile(data(name), text);
         for (const std::string& address : simulatorAddresses) {
             const std::string log = simulatorLog(address);
@@ -150,7 +136,7 @@ TEST(Recipe, ThreeImagesSideBySideAtExactSizesAndPositions) {
     std::vector<std::pair<std::string, std::string>> addresses;
     for (int i = 1; i < 3; ++i) {
         addresses.push_back({"settings/urg_" + std::to_string(i) + ".xml",
-                             "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0.1" + std::to_string(i) +
+                             "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0." + std::to_string(10 + i) +
                                  "</IP>\n\t</URG_Controller>\n</Main>\n"});
     }
     RecipeProgram run("recipe-positions", 3, {"192.168.0.10", "192.168.0.11", "192.168.0.12"}, addresses);
