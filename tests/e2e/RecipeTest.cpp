@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,10 +97,19 @@ bool fileHolds(const std::string& path, const std::string& text, double seconds)
 
 // Every text between <element> and </element> in the file becomes the value, as a user edits it.
 void editElement(const std::string& path, const std::string& element, const std::string& value) {
-    const std::string text = readFile(path);
-    const std::regex pattern("<" + element + ">[^<]*</" + element + ">");
-    ASSERT_TRUE(std::regex_search(text, pattern)) << element << " not in " << path << ":\n" << text;
-    writeFile(path, std::regex_replace(text, pattern, "<" + element + ">" + value + "</" + element + ">"));
+    std::string text = readFile(path);
+    const std::string open = "<" + element + ">", close = "</" + element + ">";
+    int edited = 0;
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        const size_t from = at + open.size();
+        const size_t to = text.find(close, from);
+        if (to == std::string::npos) break;
+        text.replace(from, to - from, value);
+        at = from + value.size() + close.size();
+        ++edited;
+    }
+    ASSERT_GT(edited, 0) << element << " not in " << path << ":\n" << text;
+    writeFile(path, text);
 }
 
 } // namespace
