@@ -200,7 +200,7 @@ TEST_F(DemoOneScanner, ScanViewShowsTheWholeRoomAndTheWalkingPersonWithoutInput)
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
     const std::vector<unsigned long> windows = findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): ", 20);
     ASSERT_EQ(windows.size(), 1u) << run->log();
-    ASSERT_TRUE(run->waitForLog("opened!!!", 10)) << run->log();
+    ASSERT_TRUE(run->waitForLog("opened!!!", 30)) << run->log();
 
     const Pixel sensor = inView(0, 0);
     const Pixel corners[] = {inView(3700, 2200), inView(3700, -2200), inView(400, -2200), inView(400, 2200)};

@@ -145,6 +145,17 @@ std::vector<unsigned long> findWindows(const std::string& namePattern, double se
     return windows;
 }
 
+namespace {
+
+// Xlib's default handler ends the process on any error; a window that closed meanwhile is only an answer.
+bool xRequestFailed = false;
+int noteXError(Display*, XErrorEvent*) {
+    xRequestFailed = true;
+    return 0;
+}
+
+} // namespace
+
 bool requestClose(unsigned long window) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
@@ -155,8 +166,11 @@ bool requestClose(unsigned long window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    xRequestFailed = false;
+    const auto previousHandler = XSetErrorHandler(noteXError);
     const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
+    XSync(display, False);
+    XSetErrorHandler(previousHandler);
     XCloseDisplay(display);
-    return sent != 0;
+    return sent != 0 && !xRequestFailed;
 }

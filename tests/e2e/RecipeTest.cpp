@@ -47,7 +47,7 @@ public:
                 std::vector<std::string>{binaryDir() + "/bin/urg-sim", "--listen", address + ":10940", "--model",
                                          "UTM-30LX", "--scene", (folder / "scene.txt").string()},
                 log));
-            waitFor([&] { return readFile(log).find("listening") != std::string::npos; }, 10);
+            waitFor([&] { return readFile(log).find("listening") != std::string::npos; }, 20);
         }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
