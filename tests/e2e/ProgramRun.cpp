@@ -109,6 +109,16 @@ int ChildProcess::waitForExit(double seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::unique_ptr<ChildProcess> startSimulator(const std::string& address, const std::string& sceneFile,
+                                             const std::string& logFile) {
+    auto simulator = std::make_unique<ChildProcess>(std::vector<std::string>{binaryDir() + "/bin/urg-sim", "--listen",
+                                                                             address + ":10940", "--model", "UTM-30LX",
+                                                                             "--scene", sceneFile},
+                                                    logFile);
+    waitFor([&] { return readFile(logFile).find("listening") != std::string::npos; }, 20);
+    return simulator;
+}
+
 std::string runCommand(const std::string& command, int* status) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");

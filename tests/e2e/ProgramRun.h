@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ private:
     bool reaped = false;
     int status = 0;
 };
+
+// A simulated UTM-30LX listening at address:10940 with the scene file, its output in the log, once it says it
+// listens (or after 20 s: the test's own checks then tell why).
+std::unique_ptr<ChildProcess> startSimulator(const std::string& address, const std::string& sceneFile,
+                                             const std::string& logFile);
 
 // Standard output of a shell command, and its exit status.
 std::string runCommand(const std::string& command, int* status = nullptr);

@@ -35,16 +35,8 @@ public:
                           "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0." + std::to_string(10 + i) +
                               "</IP>\n\t</URG_Controller>\n</Main>\n");
             }
-            const std::string log = (folder / ("sim" + std::to_string(i) + ".log")).string();
-            simulators.push_back(std::make_unique<ChildProcess>(
-                std::vector<std::string>{binaryDir() + "/bin/urg-sim", "--listen",
-                                         "192.168.0." + std::to_string(10 + i) + ":10940", "--model", "UTM-30LX",
-                                         "--scene", (folder / "scene.txt").string()},
-                log));
-        }
-        for (int i = 0; i < scanners; ++i) {
-            const std::string simulatorLog = (folder / ("sim" + std::to_string(i) + ".log")).string();
-            waitFor([&] { return readFile(simulatorLog).find("listening") != std::string::npos; }, 20);
+            simulators.push_back(startSimulator("192.168.0." + std::to_string(10 + i), (folder / "scene.txt").string(),
+                                                (folder / ("sim" + std::to_string(i) + ".log")).string()));
         }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},

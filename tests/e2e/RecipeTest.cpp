@@ -42,12 +42,7 @@ public:
             writeFile(data("settings/urg_homo_" + std::to_string(i) + ".xml"), calibrationAroundThePerson());
         for (const auto& [name, text] : files) writeFile(data(name), text);
         for (const std::string& address : simulatorAddresses) {
-            const std::string log = simulatorLog(address);
-            simulators.push_back(std::make_unique<ChildProcess>(
-                std::vector<std::string>{binaryDir() + "/bin/urg-sim", "--listen", address + ":10940", "--model",
-                                         "UTM-30LX", "--scene", (folder / "scene.txt").string()},
-                log));
-            waitFor([&] { return readFile(log).find("listening") != std::string::npos; }, 20);
+            simulators.push_back(startSimulator(address, (folder / "scene.txt").string(), simulatorLog(address)));
         }
         program = std::make_unique<ChildProcess>(
             std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
