@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -141,6 +145,44 @@ TEST_F(SenderTest, DestroyingTheWrapperWithdrawsTheName) {
     ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
     sender.reset();
     EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+}
+
+TEST_F(SenderTest, AnotherProcessCuttingTheImageEveryFrameCostsOneLineNotOnePerFrame) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage image(64, 32, ofColor(255));
+    EXPECT_EQ(sendCapturing(*sender, image.texture()), created());
+    const std::string path = "/dev/shm/spout-" + name;
+    std::atomic<bool> cutting{true};
+    std::atomic<int> cuts{0};
+    // A thread stands in for the other process: a cut goes through a descriptor of its own all the same.
+    std::thread cutter([&] {
+        while (cutting) {
+            const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (ftruncate(fd, 0) == 0) ++cuts;
+            close(fd);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int framesSent = 0;
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(2) || cuts < 20; ++framesSent) {
+        sender->send(image.texture(), false, bgra);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    cutting = false;
+    cutter.join();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "") << "created again after a cut";
+    EXPECT_EQ(logged, "[error] SpoutSender: SendTexture(): sender \"" + name +
+                          "\": another process cut the shared image short; it is made anew\n")
+        << cuts << " cuts in " << framesSent << " frames";
+    // Sharing goes on once the cutting stops.
+    EXPECT_EQ(sendCapturing(*sender, image.texture()), "");
+    EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
 }
 
 TEST_F(SenderTest, InvertSharesTheBottomRowFirst) {

@@ -1,7 +1,10 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,67 @@ int waitForChild(pid_t child) {
 
 int runInChild(const std::function<int()>& body) {
     return waitForChild(startChild(body));
+}
+
+bool ReportingChild::Parent::askedToStop() const {
+    pollfd stop{stopFd, POLLIN, 0};
+    return ::poll(&stop, 1, 0) != 0;
+}
+
+ReportingChild::ReportingChild(const std::function<std::string(const Parent&)>& body) {
+    // A socket for the stop, so that asking a child that ended already raises no SIGPIPE.
+    int stop[2], report[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stop) != 0) return;
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        close(stop[0]);
+        close(stop[1]);
+        return;
+    }
+    child = startChild([&] {
+        close(stop[1]);
+        close(report[0]);
+        const std::string bytes = body(Parent(stop[0]));
+        return ::write(report[1], bytes.data(), bytes.size()) == ssize_t(bytes.size()) ? 0 : 1;
+    });
+    close(stop[0]);
+    close(report[1]);
+    stopFd = stop[1];
+    reportFd = report[0];
+}
+
+ReportingChild::~ReportingChild() {
+    askToStop();
+    wait();
+}
+
+void ReportingChild::askToStop() {
+    if (stopFd < 0) return;
+    const char stop = 1;
+    send(stopFd, &stop, 1, MSG_NOSIGNAL); // fails only when the child ended already
+    close(stopFd);
+    stopFd = -1;
+}
+
+std::string ReportingChild::readReport() {
+    std::string bytes;
+    if (reportFd < 0) return bytes;
+    pollfd readable{reportFd, POLLIN, 0};
+    char buffer[4096];
+    for (ssize_t n; ::poll(&readable, 1, 120000) == 1 && (n = ::read(reportFd, buffer, sizeof buffer)) > 0;) {
+        bytes.append(buffer, size_t(n));
+    }
+    close(reportFd);
+    reportFd = -1;
+    return bytes;
+}
+
+int ReportingChild::wait() {
+    if (child > 0) {
+        if (reportFd >= 0) readReport();
+        status = waitForChild(child);
+        child = -1;
+    }
+    return status;
 }
 
 std::string spoutReceiveCommand(const std::vector<std::string>& arguments) {

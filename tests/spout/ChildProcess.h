@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,54 @@ pid_t startChild(const std::function<int()>& body);
 int waitForChild(pid_t child);
 // Runs body in a forked process and waits for it (as waitForChild).
 int runInChild(const std::function<int()>& body);
+
+// A forked process that works until its parent asks it to stop (or its work is done) and reports one value
+// back through a pipe of its own: made just before the fork, so no other child holds its ends, and a child
+// that dies shows as an end of file.
+class ReportingChild {
+public:
+    // What the child sees of its parent.
+    class Parent {
+    public:
+        explicit Parent(int stopFd) : stopFd(stopFd) {}
+        bool askedToStop() const;
+
+    private:
+        int stopFd;
+    };
+
+    // body runs in the child; the bytes it returns are its report.
+    explicit ReportingChild(const std::function<std::string(const Parent&)>& body);
+    // Asks the child to stop and waits for it, unless that was done.
+    ~ReportingChild();
+    ReportingChild(const ReportingChild&) = delete;
+    ReportingChild& operator=(const ReportingChild&) = delete;
+
+    void askToStop();
+    // The child's report as a T, unless the child took longer than two minutes, died first or sent another
+    // size.
+    template <typename T>
+    bool takeReport(T& into) {
+        const std::string bytes = readReport();
+        if (bytes.size() != sizeof(T)) return false;
+        std::memcpy(&into, bytes.data(), sizeof(T));
+        return true;
+    }
+    // Its exit status, as waitForChild: 0 once its report was sent.
+    int wait();
+
+    template <typename T>
+    static std::string bytesOf(const T& value) {
+        return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+
+private:
+    std::string readReport();
+
+    pid_t child = -1;
+    int stopFd = -1, reportFd = -1;
+    int status = -1;
+};
 
 // Runs the spout-receive program of this build with the arguments; its standard output and exit status.
 struct ProgramResult {

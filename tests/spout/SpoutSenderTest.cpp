@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "SharedFrameFixtures.h"
+#include "SharedMemoryFiller.h"
 #include "HiddenWindow.h"
 #include "SpoutFrameReceiver.h"
 #include "SpoutSender.h"
@@ -216,15 +219,10 @@ TEST_F(SpoutSenderGL, UnusableCallsFailWithoutSharingAnything) {
     EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
 }
 
-TEST_F(SpoutSenderGL, AFailureRetriedEveryFrameIsLoggedOnceUntilACallSucceeds) {
+TEST_F(SpoutSenderGL, AFailureRetriedEveryFrameIsLoggedOnceEvenAcrossSuccesses) {
     const std::string name = testSenderName("once");
     SpoutSender holder;
     ASSERT_TRUE(holder.CreateSender(name.c_str(), 8, 8, 87));
-    auto countIn = [](const std::string& log, const std::string& text) {
-        size_t count = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-        return count;
-    };
     testing::internal::CaptureStderr();
     for (int frame = 0; frame < 3; ++frame) {
         SpoutSender sender;
@@ -236,12 +234,14 @@ TEST_F(SpoutSenderGL, AFailureRetriedEveryFrameIsLoggedOnceUntilACallSucceeds) {
     SpoutSender again;
     EXPECT_FALSE(again.CreateSender(name.c_str(), 8, 8, 87));
     const std::string log = testing::internal::GetCapturedStderr();
-    const std::string refusal = "[error] SpoutSender: CreateSender(): sender name \"" + name + "\" is taken by";
-    EXPECT_EQ(countIn(log, refusal), 2u) << log;
-    EXPECT_EQ(countIn(log, "\n"), 2u) << log;
+    const std::string process = std::to_string(getpid());
+    // A success between two refusals, as a cut loop makes them, does not bring the message back.
+    EXPECT_EQ(log, "[error] SpoutSender: CreateSender(): sender name \"" + name + "\" is taken by the live process " +
+                       process + "; end process " + process + ", or run one of the two under scripts/in-netns " +
+                       "--private-shm\n");
 }
 
-TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessFailsTheSendAndIsMadeAgain) {
+TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessIsMadeAnewForTheSameFrame) {
     const std::string name = testSenderName("cut");
     ofFbo fbo;
     fbo.allocate(16, 8);
@@ -249,19 +249,13 @@ TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessFailsTheSendAndIsMadeAgain)
     SpoutSender sender;
     ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
     ASSERT_TRUE(send(sender, fbo.getTexture(), false));
-    const int object = shm_open(("/spout-" + name).c_str(), O_RDWR, 0);
-    ASSERT_GE(object, 0);
-    ASSERT_EQ(ftruncate(object, 64), 0);
-    close(object);
+    ASSERT_TRUE(ForeignObject(name).cutTo(64));
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(send(sender, fbo.getTexture(), false)) << "a send into a cut image";
+    EXPECT_TRUE(send(sender, fbo.getTexture(), false)) << "the frame went to a new image";
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("another process cut the shared image short"), std::string::npos) << log;
-    // What the application's wrapper does after a failed send, on its next frame.
-    sender.ReleaseSender(0);
-    ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
-    ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+    EXPECT_EQ(log, "[error] SpoutSender: SendTexture(): sender \"" + name +
+                       "\": another process cut the shared image short; it is made anew\n");
     SpoutFrameReceiver receiver;
     SpoutFrame frame;
     ASSERT_TRUE(receiver.setSenderName(name));
@@ -270,48 +264,101 @@ TEST_F(SpoutSenderGL, AnImageCutShortByAnotherProcessFailsTheSendAndIsMadeAgain)
     EXPECT_EQ(pixelOf(pixels, 16, 15, 0), green);
 }
 
-TEST(SpoutSenderWithoutSpace, SaysSoOnceTriesAboutOnceASecondAndSharesOnceThereIsSpace) {
-    using Clock = std::chrono::steady_clock;
-    auto noSpace = [](const std::string& name) {
-        return "[error] SpoutSender: CreateSender(): sender \"" + name +
-               "\": cannot reserve 16448 bytes in /dev/shm: No space left on device\n";
+// What another process or the session's clean-up does to the name of a live image.
+struct NameChange {
+    std::string what;
+    std::function<bool(const std::string& path, const std::string& aside)> make;
+    std::string notice;
+};
+
+// A frozen copy of the image, hard-linked under its name in place of the image, as `cp --preserve=mode`
+// and `ln -f` leave it.
+bool coverWithFrozenCopy(const std::string& path, const std::string& aside) {
+    std::error_code failed;
+    std::filesystem::copy_file(path, aside, failed);
+    return !failed && chmod(aside.c_str(), 0600) == 0 && unlink(path.c_str()) == 0 &&
+           link(aside.c_str(), path.c_str()) == 0;
+}
+
+TEST_F(SpoutSenderGL, ANameRemovedRenamedOpenedOrCoveredIsMendedWithinAFrameWithOneMessage) {
+    const NameChange changes[] = {
+        {"removed", [](const std::string& path, const std::string&) { return unlink(path.c_str()) == 0; },
+         "another process removed %s; a new image is made"},
+        {"renamed",
+         [](const std::string& path, const std::string& aside) { return rename(path.c_str(), aside.c_str()) == 0; },
+         "another process renamed %s; the image is named again"},
+        {"opened to others", [](const std::string& path, const std::string&) { return chmod(path.c_str(), 0644) == 0; },
+         "another process changed the mode of %s to 0644, so other users may have opened it; a new image is made"},
+        {"covered by a frozen copy", coverWithFrozenCopy,
+         "another process put another file under %s; a new image is made"},
     };
+    ofFbo fbo;
+    fbo.allocate(16, 8);
+    drawQuadrants(fbo, 16, 8);
+    ofFbo plain;
+    plain.allocate(16, 8);
+    plain.begin();
+    ofClear(0, 0, 255, 255);
+    plain.end();
+    for (const NameChange& change : changes) {
+        SCOPED_TRACE(change.what);
+        const std::string name = testSenderName("renamed");
+        const std::string path = objectPath(name), aside = "/dev/shm/" + name + "-aside";
+        SpoutSender sender;
+        ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
+        ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+        ASSERT_TRUE(change.make(path, aside));
+
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(send(sender, plain.getTexture(), false));
+        EXPECT_TRUE(send(sender, plain.getTexture(), false));
+        const std::string log = testing::internal::GetCapturedStdout();
+        std::string notice = change.notice;
+        notice.replace(notice.find("%s"), 2, path);
+        EXPECT_EQ(log, "[warning] SpoutSender: SendTexture(): sender \"" + name + "\": " + notice + "\n");
+        // A receiver that comes now gets the live image, open to this user alone.
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        ASSERT_TRUE(receiver.setSenderName(name));
+        ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
+        const std::string pixels(frame.pixels.begin(), frame.pixels.end());
+        EXPECT_EQ(pixelOf(pixels, 16, 15, 0), blue) << "the frame sent last";
+        ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+        ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << "live: " << receiver.getError();
+        EXPECT_EQ(pixelOf(std::string(frame.pixels.begin(), frame.pixels.end()), 16, 15, 0), green);
+        sender.ReleaseSender(0);
+        unlink(aside.c_str());
+    }
+}
+
+TEST(SpoutSenderWithoutSpace, SaysSoOnceRetriesCostNothingAndSharesOnceThereIsSpace) {
+    using Clock = std::chrono::steady_clock;
     const IsolatedResult result = runWithOwnSharedMemory(
         [&] {
             std::string failures;
-            const int filler = open("/dev/shm/filler", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            off_t filled = 0;
-            while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
+            SharedMemoryFiller filler;
+            if (!filler.fillLeaving()) return std::string("the folder was not filled");
             // The application's wrapper: a new SpoutSender for each frame's attempt.
-            auto attempt = [](const char* name) {
+            auto attempt = [] {
                 SpoutSender sender;
-                const bool created = sender.CreateSender(name, 64, 64, 87);
+                const bool created = sender.CreateSender("full", 64, 64, 87);
                 sender.ReleaseSender(0);
                 return created;
             };
             testing::internal::CaptureStderr();
-            // Attempts every millisecond while /dev/shm stays full.
-            bool created = false;
-            for (const auto start = Clock::now(); Clock::now() - start < std::chrono::milliseconds(2500);) {
-                created = attempt("full") || created;
+            // Attempts every millisecond while /dev/shm stays full, each touching none of its space.
+            int attempts = 0;
+            for (const auto start = Clock::now(); Clock::now() - start < std::chrono::milliseconds(1500); ++attempts) {
+                if (attempt()) failures += "a sender without space\n";
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (created) failures += "a sender without space\n";
-
-            // The first attempt of a name is a real one; space freed right after it fails is used by the next
-            // real attempt, after the pause.
-            const Clock::time_point failed = Clock::now();
-            if (attempt("freed")) failures += "a sender without space\n";
-            if (ftruncate(filler, 0) != 0) failures += "no space freed\n";
-            while (!attempt("freed") && Clock::now() - failed < std::chrono::seconds(10)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            const double waited = std::chrono::duration<double>(Clock::now() - failed).count();
+            // The first attempt once space is freed shares.
+            if (!filler.empty()) failures += "no space freed\n";
+            if (!attempt()) failures += "no sender once space was freed\n";
             const std::string log = testing::internal::GetCapturedStderr();
-            if (waited < 0.9) failures += "tried again " + std::to_string(waited) + " s after a lack of space\n";
-            if (waited >= 10) failures += "no sender within 10 s of space being freed\n";
-            if (log != noSpace("full") + noSpace("freed")) failures += "not said once per name:\n" + log;
-            close(filler);
+            const std::string noSpace = "[error] SpoutSender: CreateSender(): sender \"full\": cannot reserve 16448 "
+                                        "bytes in /dev/shm: No space left on device\n";
+            if (log != noSpace) failures += "not said once in " + std::to_string(attempts) + " attempts:\n" + log;
             return failures;
         },
         64 * 1024);

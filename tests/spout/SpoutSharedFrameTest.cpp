@@ -20,85 +20,14 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "SharedFrameFixtures.h"
+#include "SharedMemoryFiller.h"
 #include "SpoutFrameReceiver.h"
 #include "SpoutSharedFrame.h"
 
 namespace {
 
 using Status = SpoutFrameReceiver::Status;
-
-// A frame whose every byte tells its row and the frame it belongs to, so a mix of two frames shows.
-std::vector<uint8_t> patternFrame(uint32_t width, uint32_t height, uint64_t number) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memset(pixels.data() + size_t(y) * width * 4, int((number * 3 + y) & 0xff), size_t(width) * 4);
-    }
-    return pixels;
-}
-
-bool matchesPattern(const SpoutFrame& frame) {
-    return frame.pixels == patternFrame(frame.width, frame.height, frame.number);
-}
-
-// Receives until a new frame comes or a second has passed.
-Status receiveWithin(SpoutFrameReceiver& receiver, SpoutFrame& frame) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    Status status = receiver.receive(frame);
-    while (status != Status::NewFrame && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        status = receiver.receive(frame);
-    }
-    return status;
-}
-
-std::unique_ptr<SpoutSharedFrame> createOrFail(const std::string& name, uint32_t width, uint32_t height) {
-    std::string error;
-    auto frame = SpoutSharedFrame::create(name, width, height, error);
-    EXPECT_NE(frame, nullptr) << error;
-    return frame;
-}
-
-std::string failureUnless(bool condition, const std::string& what) {
-    return condition ? "" : what + "\n";
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string objectPath(const std::string& name) {
-    return "/dev/shm/spout-" + name;
-}
-
-size_t objectSize(uint32_t width, uint32_t height) {
-    return 64 + size_t(width) * height * 4;
-}
-
-// A sender's object as another process of the same user sees it: opened by name, read-write.
-class ForeignObject {
-public:
-    explicit ForeignObject(const std::string& name) : fd(open(objectPath(name).c_str(), O_RDWR | O_CLOEXEC)) {}
-    ~ForeignObject() {
-        if (fd >= 0) close(fd);
-    }
-    ForeignObject(const ForeignObject&) = delete;
-    ForeignObject& operator=(const ForeignObject&) = delete;
-
-    bool valid() const { return fd >= 0; }
-    bool cutTo(off_t size) const { return ftruncate(fd, size) == 0; }
-    template <typename T>
-    bool put(size_t offset, const T& value) const {
-        return pwrite(fd, &value, sizeof value, off_t(offset)) == ssize_t(sizeof value);
-    }
-    SpoutSharedFrame::Header header() const {
-        SpoutSharedFrame::Header header{};
-        if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header)) header.magic = 0;
-        return header;
-    }
-
-private:
-    int fd;
-};
 
 // Another process that holds the flock of the object under a name until it is let go.
 class LockHolder {
@@ -239,7 +168,9 @@ TEST(SpoutSharedFrame, ANameHeldByALiveSenderIsRefusedHereAndElsewhere) {
     ASSERT_TRUE(sender);
     std::string error;
     EXPECT_EQ(SpoutSharedFrame::create(name, 8, 8, error), nullptr);
-    EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + std::to_string(getpid()));
+    const std::string process = std::to_string(getpid());
+    EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + process + "; end process " +
+                         process + ", or run one of the two under scripts/in-netns --private-shm");
     const int result = runInChild([&] {
         std::string childError;
         return SpoutSharedFrame::create(name, 4, 4, childError) == nullptr ? 0 : 1;
@@ -511,7 +442,7 @@ TEST(SpoutReceiveProgram, PrintsTheSendersFrameRate) {
 
 TEST(SpoutSharedFrameAgainstOtherProcesses, ANameLockedElsewhereStallsNobodyAndOtherNamesNeverWait) {
     const std::string name = testSenderName("locked");
-    const std::string busy = objectPath(name) + " is being changed by another process";
+    const std::string busy = "another process holds the lock of " + objectPath(name);
     auto earlier = createOrFail(name, 4, 4);
     ASSERT_TRUE(earlier);
     LockHolder holder(name);
@@ -667,12 +598,6 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
     }
 }
 
-// Reads size bytes from a pipe unless its writer takes longer than two minutes or ends first.
-bool readWithin(int fd, void* into, size_t size) {
-    pollfd readable{fd, POLLIN, 0};
-    return ::poll(&readable, 1, 120000) == 1 && ::read(fd, into, size) == ssize_t(size);
-}
-
 // Whether every frame of a raw stream is one whole pattern frame: each row one byte, one more than the row
 // above's.
 bool rawFramesAreWhole(const std::string& stream, uint32_t width, uint32_t height) {
@@ -690,19 +615,12 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
     const std::string name = testSenderName("cut-loop");
     constexpr uint32_t width = 256, height = 128;
     constexpr int rawFrames = 100;
-    // Each pipe is made just before the process that uses it, so no other process holds its ends: a byte
-    // written says "stop", and a reader that dies shows as an end of file.
-    int stopSending[2], cuttingStopped[2], report[2], cuts[2];
-    ASSERT_EQ(pipe2(stopSending, O_CLOEXEC), 0);
-
-    // The sender does what the application's wrapper does: a failed write drops the object, the next frame
-    // makes it anew. Frame n of an object carries pattern n.
-    const pid_t sender = startChild([&] {
-        close(stopSending[1]);
+    // The sender does what the application's sender does: a failed write drops the object, and a new one
+    // is made at once. Frame n of an object carries pattern n.
+    ReportingChild sender([&](const ReportingChild::Parent& parent) {
         std::unique_ptr<SpoutSharedFrame> shared;
         uint64_t written = 0;
-        pollfd stop{stopSending[0], POLLIN, 0};
-        while (::poll(&stop, 1, 0) == 0) {
+        while (!parent.askedToStop()) {
             std::string error;
             if (!shared) {
                 shared = SpoutSharedFrame::create(name, width, height, error);
@@ -713,40 +631,31 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
             }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        return 0;
+        return std::string();
     });
-    close(stopSending[0]);
-    ASSERT_EQ(pipe2(cuttingStopped, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);
     struct Counts {
         uint64_t whole = 0, broken = 0, afterCutting = 0;
     };
-    const pid_t receiver = startChild([&] {
-        close(cuttingStopped[1]);
-        close(report[0]);
+    // Asked to stop once the cutting has stopped; reports when it has had 20 frames since.
+    ReportingChild receiver([&](const ReportingChild::Parent& parent) {
         Counts counts;
         SpoutFrameReceiver frames;
         frames.setSenderName(name);
         SpoutFrame frame;
-        pollfd stopped{cuttingStopped[0], POLLIN, 0};
         bool cutting = true;
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (counts.afterCutting < 20 && std::chrono::steady_clock::now() < giveUp) {
-            if (cutting && ::poll(&stopped, 1, 0) != 0) cutting = false;
+            if (cutting && parent.askedToStop()) cutting = false;
             if (frames.receive(frame) != Status::NewFrame) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                frames.waitForChange(std::chrono::milliseconds(1));
                 continue;
             }
             ++(matchesPattern(frame) ? counts.whole : counts.broken);
             if (!cutting) ++counts.afterCutting;
         }
-        return ::write(report[1], &counts, sizeof counts) == ssize_t(sizeof counts) ? 0 : 1;
+        return ReportingChild::bytesOf(counts);
     });
-    close(cuttingStopped[0]);
-    close(report[1]);
-    ASSERT_EQ(pipe2(cuts, O_CLOEXEC), 0);
-    const pid_t cutter = startChild([&] {
-        close(cuts[0]);
+    ReportingChild cutter([&](const ReportingChild::Parent&) {
         uint64_t made = 0;
         const auto stopAt = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (std::chrono::steady_clock::now() < stopAt) {
@@ -759,9 +668,8 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
             }
             close(fd);
         }
-        return ::write(cuts[1], &made, sizeof made) == ssize_t(sizeof made) ? 0 : 1;
+        return ReportingChild::bytesOf(made);
     });
-    close(cuts[1]);
     // The receiving program beside them, both ways it can be used; its threads start after the last fork,
     // so no child inherits a lock that one of them held.
     auto rate = std::async(std::launch::async, [&] {
@@ -772,20 +680,15 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, CuttingTheWholeObjectKillsNobodyPass
     });
 
     uint64_t cutsMade = 0;
-    EXPECT_TRUE(readWithin(cuts[0], &cutsMade, sizeof cutsMade)) << "the cutter hung or died";
-    close(cuts[0]);
-    EXPECT_EQ(waitForChild(cutter), 0);
-    const char stop = 1;
-    EXPECT_EQ(::write(cuttingStopped[1], &stop, 1), 1);
-
+    EXPECT_TRUE(cutter.takeReport(cutsMade)) << "the cutter hung or died";
+    EXPECT_EQ(cutter.wait(), 0);
+    receiver.askToStop();
     Counts counts;
-    EXPECT_TRUE(readWithin(report[0], &counts, sizeof counts)) << "the receiver hung or died";
-    close(report[0]);
-    EXPECT_EQ(waitForChild(receiver), 0) << "128 + 7: killed by SIGBUS";
+    EXPECT_TRUE(receiver.takeReport(counts)) << "the receiver hung or died";
+    EXPECT_EQ(receiver.wait(), 0) << "128 + 7: killed by SIGBUS";
     const ProgramResult rated = rate.get(), streamed = raw.get();
-    EXPECT_EQ(::write(stopSending[1], &stop, 1), 1);
-    EXPECT_EQ(waitForChild(sender), 0) << "128 + 7: killed by SIGBUS";
-    for (int fd : {stopSending[1], cuttingStopped[1]}) close(fd);
+    sender.askToStop();
+    EXPECT_EQ(sender.wait(), 0) << "128 + 7: killed by SIGBUS";
 
     EXPECT_GT(cutsMade, 100u) << "the cutter hardly cut: the test proves little";
     EXPECT_EQ(counts.broken, 0u) << "of " << counts.whole + counts.broken << " frames received, " << cutsMade
@@ -809,10 +712,8 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AFullSharedMemoryFolderIsAClearError
             [&] {
                 std::string failures, error;
                 // Everything the folder holds, less the free bytes, goes to another file.
-                const int filler = open("/dev/shm/filler", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-                off_t filled = 0;
-                while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
-                if (ftruncate(filler, filled - c.freeBytes) != 0) return std::string("the folder was not filled");
+                SharedMemoryFiller filler;
+                if (!filler.fillLeaving(c.freeBytes)) return std::string("the folder was not filled");
 
                 SpoutFailure cause = SpoutFailure::None;
                 auto refused = SpoutSharedFrame::create("full", width, height, error, &cause);
@@ -823,7 +724,7 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AFullSharedMemoryFolderIsAClearError
                 failures += failureUnless(access("/dev/shm/spout-full", F_OK) != 0, "a name without an image");
 
                 // Space once more, then taken while another process cuts the image: the write says why.
-                if (ftruncate(filler, 0) != 0) return std::string("no space freed");
+                if (!filler.empty()) return std::string("no space freed");
                 auto sender = SpoutSharedFrame::create("full", width, height, error, &cause);
                 if (!sender) return failures + "no sender once space was freed: " + error;
                 failures += failureUnless(cause == SpoutFailure::None, "a cause for a success");
@@ -832,14 +733,17 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AFullSharedMemoryFolderIsAClearError
                 ForeignObject foreign("full");
                 foreign.cutTo(0);
                 foreign.cutTo(off_t(objectSize(width, height)));
-                filled = 0;
-                while (posix_fallocate(filler, 0, filled + 4096) == 0) filled += 4096;
+                filler.fillLeaving();
                 failures += failureUnless(
                     !sender->write(patternFrame(width, height, 2).data(), width * 4, false, &error, &cause),
                     "written without space");
                 failures += failureUnless(cause == SpoutFailure::NoSpace, "not told as a lack of space: " + error);
                 failures += failureUnless(contains(error, "/dev/shm has no space left"), error);
-                close(filler);
+                // Even the released mark finds no page to go to: said, and the sender counts as gone all the same.
+                failures += failureUnless(!sender->release(error), "released without its mark");
+                failures += failureUnless(
+                    error == "sender \"full\": cannot mark its image released: No space left on device", error);
+                failures += failureUnless(!SpoutSharedFrame::open("full", error), "a withdrawn sender opened");
                 return failures;
             },
             64 * 1024);
@@ -918,18 +822,25 @@ TEST(SpoutReceiveProgram, WaitsForASenderOnlyWhenAskedAndNoLongerThanAsked) {
     const ProgramResult absent = runSpoutReceiveWithErrors({"raw", nobody, "--wait", "0.5"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "gave up before its time";
     EXPECT_EQ(absent.status, 1);
-    EXPECT_EQ(absent.output, "spout-receive: no sender named \"" + nobody + "\"\n");
+    EXPECT_EQ(absent.output, "spout-receive: waiting up to 0.5 s for sender \"" + nobody +
+                                 "\"\nspout-receive: no sender named \"" + nobody + "\"\n");
 
+    // The sender comes only once the program says that it waits, so the program surely met no sender.
     const std::string name = testSenderName("late");
-    FILE* stream = popen(spoutReceiveCommand({"raw", name, "--frames", "1", "--wait", "30"}).c_str(), "r");
+    FILE* stream = popen((spoutReceiveCommand({"raw", name, "--frames", "1", "--wait", "30"}) + " 2>&1").c_str(), "r");
     ASSERT_NE(stream, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    char line[256] = "";
+    ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+    EXPECT_EQ(std::string(line), "spout-receive: waiting up to 30 s for sender \"" + name + "\"\n");
     auto sender = createOrFail(name, 4, 2);
     ASSERT_TRUE(sender);
     sender->write(patternFrame(4, 2, 1).data(), 16, false);
-    std::string received(64, '\0');
-    received.resize(std::fread(&received[0], 1, received.size(), stream));
-    EXPECT_EQ(received, std::string(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32));
+    std::string received;
+    for (size_t n; (n = std::fread(line, 1, sizeof line, stream)) > 0;) received.append(line, n);
+    const std::string frame(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32);
+    EXPECT_TRUE(contains(received, "streaming \"" + name + "\" as raw bgra 4x2")) << received;
+    ASSERT_GE(received.size(), frame.size());
+    EXPECT_EQ(received.substr(received.size() - frame.size()), frame) << "the frame, last";
     const int status = pclose(stream);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "PngWriter.h"
 #include "SpoutFrameReceiver.h"
@@ -24,9 +23,6 @@ const char* const usage =
     "       spout-receive rate NAME [--seconds N]   print the sender's frame rate once a second, N times\n"
     "       png, raw and rate end at once when no sender has the name; --wait SECONDS waits for it that long\n"
     "       spout-receive --help\n";
-
-// A frame is polled for this often: well below a frame period.
-constexpr auto pollInterval = std::chrono::milliseconds(1);
 
 struct Options {
     double timeoutSeconds = -1; // -1: the command's default
@@ -71,6 +67,13 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// What is left of seconds since start, for a wait; negative seconds: no end.
+std::chrono::milliseconds timeLeft(Clock::time_point start, double seconds) {
+    if (seconds < 0) return SpoutChangeWatch::longestWait;
+    const double left = seconds - secondsSince(start);
+    return std::chrono::milliseconds(left > 0 ? long(left * 1000) + 1 : 0);
+}
+
 bool openReceiver(SpoutFrameReceiver& receiver, const std::string& name) {
     if (receiver.setSenderName(name)) return true;
     std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
@@ -89,8 +92,12 @@ int listSenders() {
 SpoutFrameReceiver::Status findSender(SpoutFrameReceiver& receiver, SpoutFrame& frame, double waitSeconds) {
     const Clock::time_point start = Clock::now();
     SpoutFrameReceiver::Status status = receiver.receive(frame);
+    if (status == SpoutFrameReceiver::Status::NoSender && waitSeconds > 0) {
+        std::fprintf(stderr, "spout-receive: waiting up to %g s for sender \"%s\"\n", waitSeconds,
+                     receiver.getSenderName().c_str());
+    }
     while (status == SpoutFrameReceiver::Status::NoSender && secondsSince(start) < waitSeconds) {
-        std::this_thread::sleep_for(pollInterval);
+        receiver.waitForChange(timeLeft(start, waitSeconds));
         status = receiver.receive(frame);
     }
     if (status == SpoutFrameReceiver::Status::NoSender) {
@@ -104,7 +111,7 @@ bool waitForFrame(SpoutFrameReceiver& receiver, SpoutFrame& frame, double timeou
     const Clock::time_point start = Clock::now();
     while (receiver.receive(frame) != SpoutFrameReceiver::Status::NewFrame) {
         if (timeout >= 0 && secondsSince(start) >= timeout) return false;
-        std::this_thread::sleep_for(pollInterval);
+        receiver.waitForChange(timeLeft(start, timeout));
     }
     return true;
 }
@@ -211,7 +218,7 @@ int printRate(const std::string& name, const Options& options) {
             windowStart = Clock::now();
             firstNumber = lastNumber;
         }
-        std::this_thread::sleep_for(pollInterval);
+        receiver.waitForChange(timeLeft(windowStart, 1.0));
     }
     return 0;
 }

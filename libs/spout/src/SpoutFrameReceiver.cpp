@@ -1,20 +1,28 @@
 #include "SpoutFrameReceiver.h"
 
+#include "SpoutObjectFile.h"
+
 std::vector<SpoutSenderInfo> SpoutFrameReceiver::listSenders() {
     return SpoutSharedFrame::list();
 }
 
 bool SpoutFrameReceiver::setSenderName(const std::string& name) {
-    shared.reset();
-    lastNumber = 0;
+    forgetSender("");
     if (!isSafeSpoutSenderName(name)) {
         senderName.clear();
         error = "\"" + name + "\" is not a safe sender name";
         return false;
     }
     senderName = name;
-    error.clear();
+    watch.watchName(SpoutObject::fileNameOf(name));
     return true;
+}
+
+void SpoutFrameReceiver::forgetSender(const std::string& why) {
+    shared.reset();
+    watch.follow(-1);
+    lastNumber = 0;
+    error = why;
 }
 
 SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
@@ -27,22 +35,31 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
         if (!shared) {
             shared = SpoutSharedFrame::open(senderName, error);
             if (!shared) return Status::NoSender;
+            watch.follow(shared->getDescriptor());
             lastNumber = 0;
         }
         switch (shared->read(frame, lastNumber)) {
-        case SpoutSharedFrame::ReadResult::NewFrame: lastNumber = frame.number; return Status::NewFrame;
-        case SpoutSharedFrame::ReadResult::NoNewFrame:
+        case SpoutSharedFrame::ReadResult::NewFrame:
+            lastNumber = frame.number;
+            error.clear();
+            return Status::NewFrame;
+        case SpoutSharedFrame::ReadResult::NoNewFrame: error.clear(); return Status::NoNewFrame;
         case SpoutSharedFrame::ReadResult::Busy: return Status::NoNewFrame;
+        case SpoutSharedFrame::ReadResult::MidFrame:
+            error = "sender \"" + senderName + "\" stopped in mid-frame";
+            return Status::NoNewFrame;
         case SpoutSharedFrame::ReadResult::Released:
-            shared.reset();
-            error = "sender \"" + senderName + "\" was released or ended";
+            forgetSender("sender \"" + senderName + "\" was released or ended");
             break;
         case SpoutSharedFrame::ReadResult::CutShort:
             // Its sender makes a new object once it finds out: there is none yet.
-            shared.reset();
-            error = "the image of sender \"" + senderName + "\" was cut short by another process";
+            forgetSender("the image of sender \"" + senderName + "\" was cut short by another process");
             return Status::NoSender;
         }
     }
     return Status::NoSender;
+}
+
+void SpoutFrameReceiver::waitForChange(std::chrono::milliseconds timeout) {
+    watch.wait(timeout);
 }

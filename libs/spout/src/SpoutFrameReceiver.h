@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SpoutChangeWatch.h"
 #include "SpoutSharedFrame.h"
 
 // The receiving side of a sender name: copies each new, consistent frame, and follows the sender when it is
@@ -12,7 +14,7 @@ class SpoutFrameReceiver {
 public:
     enum class Status {
         NewFrame,   // frame holds a frame newer than the last one received
-        NoNewFrame, // the sender lives but has sent nothing new
+        NoNewFrame, // the sender lives but has sent nothing new (getError says why, when it is stuck)
         NoSender,   // no live sender of that name right now (getError says why)
     };
 
@@ -22,14 +24,21 @@ public:
     // The name to receive from; false (with the reason in getError) for an unsafe name. A sender need not
     // exist yet: receive looks for it on every call until it does.
     bool setSenderName(const std::string& name);
+    // frame is changed only when a new frame came.
     Status receive(SpoutFrame& frame);
+    // Sleeps until the sender may have sent a frame or come back, or timeout has passed (or a tenth of a
+    // second, which is as long as a sender's end may go unseen): the call to make between receives.
+    void waitForChange(std::chrono::milliseconds timeout);
 
     const std::string& getSenderName() const { return senderName; }
     const std::string& getError() const { return error; }
 
 private:
+    void forgetSender(const std::string& why);
+
     std::string senderName;
     std::unique_ptr<SpoutSharedFrame> shared;
     uint64_t lastNumber = 0;
     std::string error;
+    SpoutChangeWatch watch;
 };

@@ -1,55 +1,36 @@
 #include "SpoutSender.h"
 
+#include "SpoutLogThrottle.h"
 #include "SpoutSharedFrame.h"
 #include "ofGLUtils.h"
 #include "ofLog.h"
 
 #include <chrono>
-#include <map>
 
 namespace {
 
 const char* const logModule = "SpoutSender";
 
-// A caller may retry a failed call every frame: each cause is logged once until a call succeeds again.
-// Senders live on the main thread only.
-std::string& lastReportedFailure() {
-    static std::string message;
-    return message;
+// A caller may retry a failed call every frame, and another process may break the image every frame: each
+// message is logged once, then at most once every ten seconds while it recurs. Process-wide, since a caller
+// may make a new SpoutSender for every attempt; senders live on the main thread only.
+std::string throttled(const std::string& message) {
+    static SpoutLogThrottle throttle(std::chrono::seconds(10));
+    return throttle.pass(message, SpoutLogThrottle::Clock::now());
 }
 
 void reportFailure(const std::string& message) {
-    if (message == lastReportedFailure()) return;
-    lastReportedFailure() = message;
-    ofLogError(logModule) << message;
+    const std::string line = throttled(message);
+    if (!line.empty()) ofLogError(logModule) << line;
 }
 
-void forgetFailures() {
-    lastReportedFailure().clear();
-}
+// The library's messages name the sender themselves.
+const char* const sendCall = "SendTexture(): ";
 
-using Clock = std::chrono::steady_clock;
-
-// Trying again while /dev/shm is full would only make and drop objects: after a failure for lack of space,
-// the name's next attempt waits this long. Kept per name for the whole process, since a caller may make a
-// new SpoutSender for every attempt.
-constexpr auto noSpacePause = std::chrono::seconds(1);
-
-std::map<std::string, Clock::time_point>& pausedUntil() {
-    static std::map<std::string, Clock::time_point> pauses;
-    return pauses;
-}
-
-bool isPaused(const std::string& name) {
-    const auto pause = pausedUntil().find(name);
-    if (pause == pausedUntil().end()) return false;
-    if (Clock::now() < pause->second) return true;
-    pausedUntil().erase(pause);
-    return false;
-}
-
-void pauseAfter(SpoutFailure cause, const std::string& name) {
-    if (cause == SpoutFailure::NoSpace) pausedUntil()[name] = Clock::now() + noSpacePause;
+// What another process did to the image, and how it was mended.
+void reportMended(const std::string& message) {
+    const std::string line = throttled(message);
+    if (!line.empty()) ofLogWarning(logModule) << line;
 }
 
 // Restores the texture binding, pixel-pack buffer and pack alignment of the caller.
@@ -93,18 +74,48 @@ bool SpoutSender::CreateSender(const char* name, unsigned int width, unsigned in
                       " is not supported, only 87 (8-bit BGRA)");
         return false;
     }
-    // The failure that began the pause was reported; /dev/shm is left alone until it ends.
-    if (isPaused(senderName)) return false;
     std::string error;
-    SpoutFailure cause = SpoutFailure::None;
-    shared = SpoutSharedFrame::create(senderName, width, height, error, &cause);
+    shared = SpoutSharedFrame::create(senderName, width, height, error);
     if (!shared) {
-        pauseAfter(cause, senderName);
         reportFailure("CreateSender(): " + error);
         return false;
     }
-    forgetFailures();
     return true;
+}
+
+bool SpoutSender::makeImageAnew() {
+    const std::string name = shared->getName();
+    const uint32_t width = shared->getWidth(), height = shared->getHeight();
+    std::string error;
+    if (!shared->release(error)) reportFailure(sendCall + error);
+    shared = SpoutSharedFrame::create(name, width, height, error);
+    if (shared) return true;
+    reportFailure(sendCall + error);
+    return false;
+}
+
+bool SpoutSender::keepName() {
+    std::string notice;
+    switch (shared->keepName(notice)) {
+    case SpoutSharedFrame::NameCheck::Kept: return true;
+    case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(sendCall + notice); return true;
+    case SpoutSharedFrame::NameCheck::MakeAnew: reportMended(sendCall + notice); return makeImageAnew();
+    }
+    return false;
+}
+
+bool SpoutSender::share(const std::string& where, bool invert) {
+    const size_t rowBytes = size_t(shared->getWidth()) * 4;
+    std::string error;
+    SpoutFailure cause = SpoutFailure::None;
+    if (shared->write(readBack.data(), rowBytes, invert, &error, &cause)) return true;
+    reportFailure(where + error);
+    // Another process cut the image short: a new one takes this frame. Cut again on its way, the frame is
+    // lost, but the sender stays usable, and its next frame makes the image anew once more.
+    if (cause != SpoutFailure::CutShort || !makeImageAnew()) return false;
+    if (shared->write(readBack.data(), rowBytes, invert, &error, &cause)) return true;
+    reportFailure(where + error);
+    return cause == SpoutFailure::CutShort;
 }
 
 bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget, unsigned int width,
@@ -154,15 +165,7 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
                       std::to_string(error));
         return false;
     }
-    std::string writeError;
-    SpoutFailure cause = SpoutFailure::None;
-    if (!shared->write(readBack.data(), size_t(width) * 4, invert, &writeError, &cause)) {
-        pauseAfter(cause, shared->getName());
-        reportFailure(where + writeError);
-        return false;
-    }
-    forgetFailures();
-    return true;
+    return keepName() && share(where, invert);
 }
 
 void SpoutSender::ReleaseSender(unsigned long /*msec*/) {

@@ -14,8 +14,9 @@
 // short transfer instead of SIGBUS. The sender writes each frame under a sequence lock; readers copy a frame
 // and keep it only when the header was intact, the sequence even and unchanged around the copy. An object
 // never changes its size: a new size is a new object under the same name, and the old one is marked
-// released. A name is changed only under the flock of the object it names, so senders of different names
-// never wait for each other.
+// released. A sender lives while it holds its object's life lock, and a name is changed only under the name
+// lock of the object it names (see SpoutObjectFile.h), so senders of different names never wait for each
+// other.
 
 // DXGI's number for 8-bit B8G8R8A8 with unsigned normalised channels: the one format shared.
 constexpr uint32_t spoutFormatBGRA8 = 87;
@@ -74,7 +75,17 @@ public:
     // Creating: zero-filled, never under a name; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
 
-    enum class ReadResult { NewFrame, NoNewFrame, Busy, Released, CutShort };
+    // MidFrame: the sender stopped in the middle of writing a frame.
+    enum class ReadResult { NewFrame, NoNewFrame, Busy, MidFrame, Released, CutShort };
+    // Kept: the name names this image, open to this user alone. NamedAgain: another process removed,
+    // renamed or covered the name, and the image has it again. MakeAnew: the image cannot keep the name (its
+    // mode was changed, so others may have opened it, or the name was removed for good).
+    enum class NameCheck { Kept, NamedAgain, MakeAnew };
+
+    // Whether a header describes an image of this version; imageEndOf (valid headers only) is where its
+    // pixels end, computed without wrap.
+    static bool isValidHeader(const Header& header);
+    static uint64_t imageEndOf(const Header& header);
 
     ~SpoutSharedFrame();
     SpoutSharedFrame(const SpoutSharedFrame&) = delete;
@@ -82,9 +93,9 @@ public:
 
     // Makes the object of a new sender, its space reserved. Refused (null, with the reason in error and, when
     // given, the cause) for an unsafe name, a size outside 1..16384, too little space in /dev/shm, a name
-    // that a live sender holds, one being changed by another process for more than a few milliseconds, or
-    // an object under the name that is not this user's alone; the object of a dead or released sender is
-    // replaced.
+    // that a live sender holds, one whose lock another process holds, or an object under the name that is
+    // not this user's alone; the object of a dead or released sender is replaced. Never waits for another
+    // process.
     static std::unique_ptr<SpoutSharedFrame> create(const std::string& name, uint32_t width, uint32_t height,
                                                     std::string& error, SpoutFailure* cause = nullptr);
     // Opens a live sender's object for reading; null with the reason in error when there is none, it is not
@@ -99,17 +110,23 @@ public:
     // it freed so is taken. The object is then gone, and the sender makes a new one.
     bool write(const uint8_t* rows, size_t sourceStride, bool flipRows, std::string* error = nullptr,
                SpoutFailure* cause = nullptr);
+    // Sender: whether its name still names this image; names it again where it can, with what another
+    // process did in notice (NamedAgain and MakeAnew).
+    NameCheck keepName(std::string& notice);
     // Sender: marks the object released and removes its name, unless another sender has it by now. False
-    // (with the reason in error) when the name could not be removed because another process was changing
-    // it; the released object is then replaced by the next creator of the name.
+    // (with the reason in error) when the mark could not be written, or the name could not be removed
+    // because another process held its lock; the released object is then replaced by the next creator.
     bool release(std::string& error);
 
-    // Reader: copies the newest frame when its number is above lastNumber. Busy when no consistent copy
-    // could be made within a few milliseconds; Released when the sender withdrew the object or ended;
-    // CutShort when another process cut the object short since it was opened, even if it grew back.
-    ReadResult read(SpoutFrame& frame, uint64_t lastNumber) const;
+    // Reader: copies the newest frame into frame when its number is above lastNumber; frame is left as it
+    // was otherwise. Busy when no consistent copy could be made within a few milliseconds, MidFrame when the
+    // sender stayed in the middle of a frame that long; Released when the sender withdrew the object or
+    // ended; CutShort when another process cut the object short since it was opened, even if it grew back.
+    ReadResult read(SpoutFrame& frame, uint64_t lastNumber);
 
     const std::string& getName() const { return name; }
+    // The open object, for watching it change.
+    int getDescriptor() const { return fd; }
     uint32_t getWidth() const { return width; }
     uint32_t getHeight() const { return height; }
     SpoutSenderInfo getInfo() const;
@@ -130,4 +147,6 @@ private:
     // Sender: its own sequence and frame count, never read back from the shared header.
     uint64_t sequence = 0;
     uint64_t framesWritten = 0;
+    // Reader: the copy under way, kept until it proves whole.
+    std::vector<uint8_t> scratch;
 };

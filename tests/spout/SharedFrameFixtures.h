@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SpoutFrameReceiver.h"
+#include "SpoutSharedFrame.h"
+
+// A frame whose every byte tells its row and the frame it belongs to, so a mix of two frames shows.
+std::vector<uint8_t> patternFrame(uint32_t width, uint32_t height, uint64_t number);
+bool matchesPattern(const SpoutFrame& frame);
+
+// Receives until a new frame comes or a second has passed.
+SpoutFrameReceiver::Status receiveWithin(SpoutFrameReceiver& receiver, SpoutFrame& frame);
+// A new sender, or null after a test failure that says why.
+std::unique_ptr<SpoutSharedFrame> createOrFail(const std::string& name, uint32_t width, uint32_t height);
+
+// "" when condition holds, else what went wrong on a line of its own: for checks made in other processes.
+std::string failureUnless(bool condition, const std::string& what);
+bool contains(const std::string& text, const std::string& part);
+
+std::string objectPath(const std::string& name);
+size_t objectSize(uint32_t width, uint32_t height);
+
+// A sender's object as another process of the same user sees it: opened by name, read-write.
+class ForeignObject {
+public:
+    explicit ForeignObject(const std::string& name);
+    ~ForeignObject();
+    ForeignObject(const ForeignObject&) = delete;
+    ForeignObject& operator=(const ForeignObject&) = delete;
+
+    bool valid() const { return fd >= 0; }
+    bool cutTo(off_t size) const;
+    template <typename T>
+    bool put(size_t offset, const T& value) const {
+        return putBytes(offset, &value, sizeof value);
+    }
+    SpoutSharedFrame::Header header() const;
+
+private:
+    bool putBytes(size_t offset, const void* bytes, size_t size) const;
+
+    int fd;
+};
