@@ -51,11 +51,9 @@ std::string takenBy(const std::string& name, pid_t holder) {
 
 enum class Naming { Done, Again, Refused };
 
-// One round of giving the object self (a /proc/self/fd path) the name path, which another object (existing,
-// opened by that name) holds. The name is changed only by a process that holds the name lock of the object
-// it names and found it still named so after locking, or by linkat while the name is free.
-Naming replaceStaleObject(int existing, const std::string& path, const std::string& self, const std::string& name,
-                          std::string& error) {
+// Whether the name path, which another object (existing, opened by that name) holds, may be taken from it:
+// Done with existing's name lock held when it is stale; Again when the name changed meanwhile.
+Naming lockStaleObject(int existing, const std::string& path, const std::string& name, std::string& error) {
     const std::string where = "sender \"" + name + "\": ";
     const std::string refusal = refusalOf(existing, path);
     if (!refusal.empty()) {
@@ -67,11 +65,25 @@ Naming replaceStaleObject(int existing, const std::string& path, const std::stri
         error = where + lockFailure(path, failure);
         return Naming::Refused;
     }
-    if (!namesObject(path, existing)) return Naming::Again;
-    if (const pid_t holder = liveHolderOf(existing)) {
+    Naming naming = Naming::Done;
+    if (!namesObject(path, existing)) {
+        naming = Naming::Again;
+    } else if (const pid_t holder = liveHolderOf(existing)) {
         error = takenBy(name, holder);
-        return Naming::Refused;
+        naming = Naming::Refused;
     }
+    if (naming != Naming::Done) unlockName(existing);
+    return naming;
+}
+
+// One round of giving the object self (a /proc/self/fd path) the name path, which another object (existing,
+// opened by that name) holds. The name is changed only by a process that holds the name lock of the object
+// it names and found it still named so after locking, or by linkat while the name is free.
+Naming replaceStaleObject(int existing, const std::string& path, const std::string& self, const std::string& name,
+                          std::string& error) {
+    const Naming stale = lockStaleObject(existing, path, name, error);
+    if (stale != Naming::Done) return stale;
+    const std::string where = "sender \"" + name + "\": ";
     if (unlink(path.c_str()) != 0) {
         const int failure = errno;
         if (failure != ENOENT) {
@@ -198,6 +210,19 @@ void dropLifeLock(int fd) {
 bool senderLives(int fd) {
     struct flock lock = wholeObject(F_RDLCK);
     return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+std::string whyNameIsTaken(const std::string& senderName) {
+    const std::string path = pathOf(senderName);
+    const int existing = openForReading(path);
+    if (existing < 0) {
+        const int openError = errno;
+        return openError == ENOENT ? "" : "sender \"" + senderName + "\": " + openFailure(path, openError);
+    }
+    std::string error;
+    if (lockStaleObject(existing, path, senderName, error) == Naming::Done) unlockName(existing);
+    ::close(existing);
+    return error;
 }
 
 bool giveName(int fd, const std::string& senderName, std::string& error) {

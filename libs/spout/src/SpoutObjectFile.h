@@ -49,6 +49,9 @@ void dropLifeLock(int fd);
 // Whether another open of the object behind fd holds its life lock: its sender lives.
 bool senderLives(int fd);
 
+// Why the sender's name cannot be had now ("" when it is free or names a stale object): the same checks as
+// giveName's, made before an image is made for it, and no guarantee that the name is still free after.
+std::string whyNameIsTaken(const std::string& senderName);
 // Gives the unnamed or unnamed-again object behind fd, whose sender holds its life lock, the sender's name,
 // replacing a stale object under it. False with the reason in error: the name is a live sender's, another
 // process holds the name lock, or what is under the name is not this user's alone.

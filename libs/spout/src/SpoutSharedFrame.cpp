@@ -106,7 +106,10 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
     }
     const size_t stride = size_t(width) * 4;
     const size_t size = pixelOffsetInObject + stride * height;
-    // A caller may try every frame while /dev/shm is full: that costs one look, and no one else's space.
+    // A caller may try every frame while the name is taken or /dev/shm is full: that costs a few looks, and
+    // neither an image's worth of zeroed pages nor anyone else's space.
+    error = whyNameIsTaken(name);
+    if (!error.empty()) return nullptr;
     if (folderLacksSpaceFor(size)) {
         failure = SpoutFailure::NoSpace;
         error = noSpaceError(where, size);
