@@ -38,15 +38,14 @@ urgsim::Scene wallAhead() {
 }
 
 // The view's mapping of sensor millimetres to view pixels: scale s, offset o and angle t as its parameters say,
-// e the distance from the view's centre to its edge along the angle.
+// e the distance from the view's centre to its edge along the angle: a ray from the centre leaves through the
+// side edges at w/2 / |cos t| and through the top or bottom at h/2 / |sin t|, whichever it meets first.
 struct ViewMapping {
     double s, o, t;
 
     ofVec2f operator()(double distance, double degrees) const {
         const double w = viewWidth, h = viewHeight, pi = std::acos(-1.0);
-        const double d = std::atan2(h, w);
-        const bool throughTopOrBottom = (d < t && t < pi - d) || (pi + d < t && t < 2 * pi - d);
-        const double e = throughTopOrBottom ? std::fabs(h / std::sin(t) * 0.5) : std::fabs(w / std::cos(t) * 0.5);
+        const double e = std::min(w / 2 / std::fabs(std::cos(t)), h / 2 / std::fabs(std::sin(t)));
         const double a = degrees * pi / 180;
         const double u = s * distance * std::cos(a) - e * o, v = -s * distance * std::sin(a);
         return ofVec2f(float(u * std::cos(t) + v * std::sin(t) + w / 2),
@@ -220,13 +219,17 @@ TEST_F(ScanViewPixels, EveryViewShowsEachPartInItsPlaceAndColour) {
         float value;
     };
     const Case cases[] = {
-        {"Scale", 0.1f},                       // rings out to the image corners and beyond
-        {"URG Angle", 33},                     // turned
-        {"Offset", 0},                         // the sensor in the centre
-        {"Offset", 1},                         // the sensor at the image edge
-        {"Min Degree", -40},                   // the rays move, the layer stays
-        {"Max Degree", 70},  {"Offset", 0.1f}, // the sensor back near its default place
-        {"Scale", 2.0f},                       // a few rings
+        {"Scale", 0.1f},                         // rings out to the image corners and beyond
+        {"URG Angle", 33},                       // turned
+        {"Offset", 0},                           // the sensor in the centre
+        {"Offset", 1},                           // the sensor at the image edge, on either side of each corner:
+        {"URG Angle", 40},   {"URG Angle", 140}, // top edge
+        {"URG Angle", 146},  {"URG Angle", 214}, // left edge
+        {"URG Angle", 220},  {"URG Angle", 320}, // bottom edge
+        {"URG Angle", 326},  {"URG Angle", 33},  // right edge
+        {"Min Degree", -40},                     // the rays move, the layer stays
+        {"Max Degree", 70},  {"Offset", 0.1f},   // the sensor back near its default place
+        {"Scale", 2.0f},                         // a few rings
     };
     for (const Case& c : cases) {
         set(c.name, c.value);
