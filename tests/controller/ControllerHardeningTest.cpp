@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +22,9 @@
 #include <vector>
 
 #include "AllocationFault.h"
+#include "ConsoleCapture.h"
 #include "Scanner.h"
+#include "SocketAddress.h"
 
 namespace {
 
@@ -91,12 +91,10 @@ public:
     SlowLink(int scannerPort, std::string command, long holdMillis)
         : scannerPort(scannerPort), command(std::move(command)), holdMillis(holdMillis) {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = loopback(0);
-        ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        const sockaddr_in address = loopbackAddress(0);
+        ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::listen(listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        listenPort = ntohs(address.sin_port);
+        listenPort = boundPort(listener);
         thread = std::thread([this] { run(); });
     }
     ~SlowLink() {
@@ -114,14 +112,6 @@ public:
     }
 
 private:
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     static bool pass(int from, int to) {
         char buffer[65536];
         const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
@@ -134,8 +124,9 @@ private:
             if (::poll(&waiting, 1, 20) <= 0) continue;
             const int client = ::accept(listener, nullptr, nullptr);
             const int scanner = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address = loopback(scannerPort);
-            if (::connect(scanner, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) relay(client, scanner);
+            const sockaddr_in address = loopbackAddress(scannerPort);
+            if (::connect(scanner, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+                relay(client, scanner);
             ::close(scanner);
             ::close(client);
         }
@@ -251,7 +242,8 @@ bool holdsHostileValue(kpURGController& controller, const HostileValue& value) {
 }
 
 // Both controllers of a case see the same still room, so once both have learned their background their scans
-// agree exactly when the hostile value is used as its in-range value.
+// agree exactly when the hostile value is used as its in-range value. "BG Calc" is raised from the start: the
+// thread lowers it when the first background is learned.
 struct HostileCase {
     const HostileValue& value;
     Simulator hostileScanner{stillRoom()};
@@ -264,6 +256,8 @@ struct HostileCase {
         pointAt(used, usedScanner.port());
         setValue(hostile, value, value.hostile);
         setValue(used, value, value.used);
+        for (kpURGController* controller : {&hostile, &used})
+            controller->getParameterGroup().get<bool>("BG Calc").set(true);
         hostile.start();
         used.start();
     }
@@ -279,22 +273,24 @@ TEST(ControllerHardeningTest, OutOfRangeAndNonFiniteValuesAreUsedAsTheirInRangeV
         controllers.push_back(&cases.back()->hostile);
         controllers.push_back(&cases.back()->used);
     }
-    updateUntil(
-        controllers,
-        [&] {
-            return std::all_of(controllers.begin(), controllers.end(),
-                               [](kpURGController* c) { return connected(*c); });
-        },
-        connectTimeout);
-    // 41 scans learn the background; the limit and the slope filter follow at the next scan. A loaded machine
-    // may read behind the scanners, so the pictures are compared once they agree or the time is up.
-    const auto learnedAndAgreeing = [&] {
-        return std::all_of(cases.begin(), cases.end(), [](const std::unique_ptr<HostileCase>& c) {
-            return c->hostileScanner.scansSent() > 50 && c->usedScanner.scansSent() > 50 &&
-                   c->hostile.frontPoints() == c->used.frontPoints();
-        });
+    const auto learned = [](kpURGController* c) { return !c->getParameterGroup().get<bool>("BG Calc").get(); };
+    ASSERT_TRUE(updateUntil(
+        controllers, [&] { return std::all_of(controllers.begin(), controllers.end(), learned); }, connectTimeout))
+        << "a background is learned from 41 scans";
+    // The scan that completes a background is filtered with it, but the one before it may still be taken to the
+    // front after "BG Calc" is seen lowered: the second scan taken from then on is filtered.
+    std::vector<const ofVec2f*> fronts;
+    for (kpURGController* c : controllers) fronts.push_back(c->frontPoints().data());
+    std::vector<int> taken(controllers.size(), 0);
+    const auto twoScansTakenByEach = [&] {
+        for (std::size_t i = 0; i < controllers.size(); ++i) {
+            const ofVec2f* front = controllers[i]->frontPoints().data();
+            if (front != fronts[i]) ++taken[i];
+            fronts[i] = front;
+        }
+        return std::all_of(taken.begin(), taken.end(), [](int count) { return count >= 2; });
     };
-    updateUntil(controllers, learnedAndAgreeing, connectTimeout);
+    ASSERT_TRUE(updateUntil(controllers, twoScansTakenByEach, connectTimeout));
 
     for (const auto& hostileCase : cases) {
         const HostileValue& value = hostileCase->value;
@@ -347,9 +343,9 @@ TEST(ControllerHardeningTest, AnAddressLongerThanATextFieldIsCutThere) {
 TEST(ControllerHardeningTest, AnExceptionInTheThreadIsReportedAndTheThreadConnectsAgain) {
     Simulator simulator;
     ASSERT_TRUE(simulator.started);
+    ConsoleCapture console;
     kpURGController controller;
     pointAt(controller, simulator.port());
-    testing::internal::CaptureStdout();
     controller.start();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return connected(controller); }, connectTimeout));
@@ -363,10 +359,8 @@ TEST(ControllerHardeningTest, AnExceptionInTheThreadIsReportedAndTheThreadConnec
     EXPECT_TRUE(updateUntil(
         controller, [&] { return connected(controller); }, connectTimeout));
     EXPECT_EQ(simulator.connections(), 2);
-    std::fflush(stdout);
-    const std::string console = testing::internal::GetCapturedStdout();
-    std::fputs(console.c_str(), stdout);
-    EXPECT_NE(console.find("clear data\nerr: acquisition failed: std::bad_alloc\n"), std::string::npos);
+    EXPECT_NE(console.out().find("clear data\nerr: acquisition failed: std::bad_alloc\n"), std::string::npos)
+        << console.out();
 }
 
 // The thread reads the address, then opens; a change that arrives while the open is under way must still

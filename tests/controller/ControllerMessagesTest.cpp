@@ -4,72 +4,31 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "ConsoleCapture.h"
+#include "RefusingPort.h"
 #include "Scanner.h"
 
 namespace {
 
-// Standard output goes to a file while a test runs, so that the test can read what the thread printed so far.
-class ConsoleFile {
-public:
-    ConsoleFile() {
-        std::fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        char name[] = "/tmp/urgcalib-console-XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        dup2(fd, STDOUT_FILENO);
-        close(fd);
+// Runs the main thread's side until at least `times` lines of the console hold the part.
+bool waitFor(const ConsoleCapture& console, kpURGController& controller, const std::string& part, int times,
+             double seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (console.count(part) < times) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        controller.update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ~ConsoleFile() {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        std::fputs(text().c_str(), stdout);
-        unlink(path.c_str());
-    }
-    std::string text() const {
-        std::fflush(stdout);
-        std::ifstream in(path);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        return buffer.str();
-    }
-    // How many lines hold the part.
-    int count(const std::string& part) const {
-        std::istringstream in(text());
-        int found = 0;
-        for (std::string line; std::getline(in, line);) found += line.find(part) != std::string::npos;
-        return found;
-    }
-    // Runs the main thread's side until at least `times` lines hold the part.
-    bool waitFor(kpURGController& controller, const std::string& part, int times, double seconds = 20) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (count(part) < times) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            controller.update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-private:
-    int saved = -1;
-    std::string path;
-};
+    return true;
+}
 
 // A UTM-30LX (-135 to 135 degrees) on 127.0.0.1 at a free port.
 class Simulator {
@@ -82,7 +41,6 @@ public:
         EXPECT_TRUE(scanner->start(error)) << error;
     }
     std::string port() const { return std::to_string(scanner->port()); }
-    void stop() { scanner->stop(); }
 
 private:
     std::unique_ptr<urgsim::Scanner> scanner;
@@ -99,8 +57,8 @@ void setRange(kpURGController& controller, float first, float last) {
 struct OpenCase {
     const char* what;
     std::string host;
-    // Gives the port text; may start a simulator that the case keeps.
-    std::function<std::string(std::vector<std::unique_ptr<Simulator>>&)> port;
+    // Gives the port text; may make a port that refuses connections, which the case keeps while it runs.
+    std::function<std::string(std::optional<RefusingPort>&)> port;
     const char* systemText;
     std::string advice;
 };
@@ -109,11 +67,8 @@ void PrintTo(const OpenCase& c, std::ostream* out) {
     *out << c.what;
 }
 
-std::string refusedPort(std::vector<std::unique_ptr<Simulator>>& simulators) {
-    simulators.push_back(std::make_unique<Simulator>());
-    const std::string port = simulators.back()->port();
-    simulators.back()->stop();
-    return port;
+std::string refusedPort(std::optional<RefusingPort>& refusing) {
+    return std::to_string(refusing.emplace().port());
 }
 
 } // namespace
@@ -122,9 +77,9 @@ class ControllerMessagesTest : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(ControllerMessagesTest, NamesTheHostAndPortTriedOncePerChange) {
     const OpenCase& c = GetParam();
-    ConsoleFile console;
-    std::vector<std::unique_ptr<Simulator>> simulators;
-    const std::string port = c.port(simulators);
+    ConsoleCapture console;
+    std::optional<RefusingPort> refusing;
+    const std::string port = c.port(refusing);
     const std::string tried = "URG at \"IP\" " + c.host + ", \"Port\" " + port + ": ";
     {
         kpURGController controller;
@@ -132,10 +87,10 @@ TEST_P(ControllerMessagesTest, NamesTheHostAndPortTriedOncePerChange) {
         set(controller, "Port", port);
         controller.start();
         // The system's own text on every attempt, the advice once.
-        ASSERT_TRUE(console.waitFor(controller, std::string("failed to open!!!") + c.systemText, 3)) << console.text();
-        EXPECT_EQ(console.count(tried + c.advice), 1) << console.text();
-        EXPECT_EQ(console.count(tried), 1) << console.text();
-        EXPECT_GE(console.count(std::string("err: ") + c.systemText), 2) << console.text();
+        ASSERT_TRUE(waitFor(console, controller, std::string("failed to open!!!") + c.systemText, 3)) << console.out();
+        EXPECT_EQ(console.count(tried + c.advice), 1) << console.out();
+        EXPECT_EQ(console.count(tried), 1) << console.out();
+        EXPECT_GE(console.count(std::string("err: ") + c.systemText), 2) << console.out();
     }
 }
 
@@ -153,23 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.what); });
 
 TEST(ControllerMessages, ABusyScannerIsNamedAsHeldByAnotherClient) {
-    ConsoleFile console;
+    ConsoleCapture console;
     Simulator simulator;
     kpURGController holder;
     set(holder, "IP", "127.0.0.1");
     set(holder, "Port", simulator.port());
     holder.start();
-    ASSERT_TRUE(console.waitFor(holder, "opened!!!", 1)) << console.text();
+    ASSERT_TRUE(waitFor(console, holder, "opened!!!", 1)) << console.out();
 
     kpURGController second;
     set(second, "IP", "127.0.0.1");
     set(second, "Port", simulator.port());
     second.start();
-    ASSERT_TRUE(console.waitFor(second, "failed to open!!!", 3)) << console.text();
+    ASSERT_TRUE(waitFor(console, second, "failed to open!!!", 3)) << console.out();
     EXPECT_EQ(console.count("URG at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() +
                             ": the connection was closed at once: a scanner serves one client at a time"),
               1)
-        << console.text();
+        << console.out();
 }
 
 struct RangeCase {
@@ -187,7 +142,7 @@ class ControllerRangeMessagesTest : public testing::TestWithParam<RangeCase> {};
 
 TEST_P(ControllerRangeMessagesTest, NamesTheRangeAskedAndTheSensorsOncePerChange) {
     const RangeCase& c = GetParam();
-    ConsoleFile console;
+    ConsoleCapture console;
     Simulator simulator;
     kpURGController controller;
     set(controller, "IP", "127.0.0.1");
@@ -195,24 +150,24 @@ TEST_P(ControllerRangeMessagesTest, NamesTheRangeAskedAndTheSensorsOncePerChange
     setRange(controller, c.first, c.last);
     controller.start();
     // The scanner opens every second and refuses the range every time; the advice comes once.
-    ASSERT_TRUE(console.waitFor(controller, "err: scanning parameter error.", 3)) << console.text();
+    ASSERT_TRUE(waitFor(console, controller, "err: scanning parameter error.", 3)) << console.out();
     const std::string advice = "URG at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() + ": " + c.advice;
-    EXPECT_EQ(console.count(advice), 1) << console.text();
+    EXPECT_EQ(console.count(advice), 1) << console.out();
 
     // A range the sensor takes ends the messages; the same fault again, after scans were read, is new.
     setRange(controller, -90, 90);
-    ASSERT_TRUE(console.waitFor(controller, "opened!!!", console.count("opened!!!") + 1)) << console.text();
+    ASSERT_TRUE(waitFor(console, controller, "opened!!!", console.count("opened!!!") + 1)) << console.out();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (controller.frontPoints().empty() && std::chrono::steady_clock::now() < end) {
         controller.update();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_FALSE(controller.frontPoints().empty()) << console.text();
-    EXPECT_EQ(console.count(advice), 1) << console.text();
+    ASSERT_FALSE(controller.frontPoints().empty()) << console.out();
+    EXPECT_EQ(console.count(advice), 1) << console.out();
     setRange(controller, c.first, c.last);
     const int errors = console.count("err: scanning parameter error.");
-    ASSERT_TRUE(console.waitFor(controller, "err: scanning parameter error.", errors + 2)) << console.text();
-    EXPECT_EQ(console.count(advice), 2) << console.text();
+    ASSERT_TRUE(waitFor(console, controller, "err: scanning parameter error.", errors + 2)) << console.out();
+    EXPECT_EQ(console.count(advice), 2) << console.out();
 }
 
 INSTANTIATE_TEST_SUITE_P(

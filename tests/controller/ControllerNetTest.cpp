@@ -9,11 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ConsoleCapture.h"
+#include "RefusingPort.h"
 #include "Scanner.h"
 
 namespace {
@@ -24,16 +25,17 @@ long millisSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// A UTM-30LX (1081 steps, 25 ms a scan, 60 m) in the default room, with the given faults.
+// A scanner of the model (by default a UTM-30LX: 1081 steps, 25 ms a scan, 60 m) in the default room, with the
+// given faults; what it logs is kept with the time it was logged.
 class Simulator {
 public:
     explicit Simulator(const std::string& faults = "", const std::string& address = "127.0.0.1", int port = 0,
-                       const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
+                       const urgsim::Scene& scene = urgsim::Scene::defaultRoom(), const char* model = "UTM-30LX") {
         urgsim::ScannerOptions options;
         options.scene = scene;
         options.address = address;
         options.port = port;
-        EXPECT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+        EXPECT_TRUE(urgsim::SensorModel::byName(model, options.model)) << model;
         std::string error;
         if (!faults.empty()) {
             EXPECT_TRUE(urgsim::FaultPlan::parse(faults, options.faults, error)) << error;
@@ -41,6 +43,7 @@ public:
         options.log = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(mutex);
             lines.push_back(line);
+            times.push_back(Clock::now());
         };
         scanner = std::make_unique<urgsim::Scanner>(options);
         started = scanner->start(error);
@@ -49,7 +52,7 @@ public:
 
     int port() const { return scanner->port(); }
     long scansSent() const { return scanner->scansSent(); }
-    void stop() { scanner->stop(); }
+    void endSilence() { scanner->endSilence(); }
 
     int countLines(const std::string& part) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -57,12 +60,20 @@ public:
             lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
     int connections() { return countLines(" connected"); }
+    // When the nth line (from 1) holding the part was logged; the far future when there is none.
+    Clock::time_point when(const std::string& part, int nth) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(part) != std::string::npos && --nth == 0) return times[i];
+        return Clock::time_point::max();
+    }
 
     bool started = false;
 
 private:
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<Clock::time_point> times;
     std::unique_ptr<urgsim::Scanner> scanner;
 };
 
@@ -96,13 +107,6 @@ bool connected(kpURGController& controller) {
     return status(controller) == "connected." && !controller.frontPoints().empty();
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 int countOf(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
@@ -114,43 +118,34 @@ long find(const std::vector<std::string>& lines, const std::string& line, long f
     return -1;
 }
 
-// Console lines printed while a test runs. What was captured is passed on to the console afterwards,
-// failure reports of the test included.
-class ConsoleCapture {
-public:
-    ConsoleCapture() { testing::internal::CaptureStdout(); }
-    ~ConsoleCapture() {
-        if (!taken) take();
-    }
-    std::vector<std::string> take() {
-        std::fflush(stdout);
-        taken = true;
-        const std::string text = testing::internal::GetCapturedStdout();
-        std::fputs(text.c_str(), stdout);
-        return linesOf(text);
-    }
+// The lines that begin with the prefix, in order.
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+}
 
-private:
-    bool taken = false;
-};
-
-constexpr long connectTimeout = 3000;
+// Long beside a connect on loopback: only a connection that never comes takes it.
+constexpr long connectTimeout = 15000;
 
 } // namespace
 
 // A controller and the simulated scanner it is pointed at; the console is captured from the start.
 class ControllerNetTest : public testing::Test {
 protected:
-    // Starts a simulator with the faults and scene, and the controller's thread pointed at it.
-    void start(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
-        simulator = std::make_unique<Simulator>(faults, "127.0.0.1", 0, scene);
+    // Starts a simulator with the faults, scene and model, and the controller's thread pointed at it.
+    void start(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom(),
+               const char* model = "UTM-30LX") {
+        simulator = std::make_unique<Simulator>(faults, "127.0.0.1", 0, scene, model);
         ASSERT_TRUE(simulator->started);
         pointAt(controller, "127.0.0.1", simulator->port());
         controller.start();
     }
     // As start, then waits until the first scan is published.
-    void connect(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom()) {
-        ASSERT_NO_FATAL_FAILURE(start(faults, scene));
+    void connect(const std::string& faults = "", const urgsim::Scene& scene = urgsim::Scene::defaultRoom(),
+                 const char* model = "UTM-30LX") {
+        ASSERT_NO_FATAL_FAILURE(start(faults, scene, model));
         ASSERT_TRUE(updateUntil(
             controller, [&] { return connected(controller); }, connectTimeout));
     }
@@ -176,7 +171,7 @@ TEST_F(ControllerNetTest, ConnectsAndPublishesFilteredScansWithTheSensorLimits) 
         const bool inRoom = point.x > -830 && point.x < 4030 && std::abs(point.y) < 2530;
         EXPECT_TRUE(inRoom || std::abs(point.length() - 60000.0f) < 1.0f) << point.x << ", " << point.y;
     }
-    const std::vector<std::string> lines = console.take();
+    const std::vector<std::string> lines = console.outLines();
     EXPECT_EQ(countOf(lines, "opened!!!"), 1);
     EXPECT_EQ(simulator->connections(), 1);
 }
@@ -239,13 +234,15 @@ TEST_F(ControllerNetTest, BackgroundShapeChangeRebuildsTheLimitWithoutLearningAg
     const long changedAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return farPoints(controller) > 20; }, 15000));
-    EXPECT_LE(simulator->scansSent() - changedAt, 5) << "rebuilt from the learned median, not learned again";
+    // Learning again would take 41 scans; what a loaded machine reads late comes on top of the few scans a rebuild
+    // takes.
+    EXPECT_LE(simulator->scansSent() - changedAt, 30) << "rebuilt from the learned median, not learned again";
 
     controller.getParameterGroup().get<int>("BG Range").set(15);
     const long restoredAt = simulator->scansSent();
     ASSERT_TRUE(updateUntil(
         controller, [&] { return farPoints(controller) < 5; }, 15000));
-    EXPECT_LE(simulator->scansSent() - restoredAt, 5);
+    EXPECT_LE(simulator->scansSent() - restoredAt, 30);
 }
 
 TEST_F(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
@@ -269,24 +266,30 @@ TEST_F(ControllerNetTest, PanelEditsWhileScanningReachTheThreadSafely) {
     EXPECT_EQ(simulator->connections(), 1);
 }
 
-TEST_F(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnection) {
-    // Reads time out after 16 scan periods (400 ms): 1875 ms of silence give four time-outs, then scans resume.
-    // A fifth would need 2000 ms less the period read before the silence; a loaded machine may add 75 ms to
-    // each of the four.
-    ASSERT_NO_FATAL_FAILURE(connect("silence@10/1875ms"));
+TEST_F(ControllerNetTest, FourNoResponsesThenAGoodScanKeepTheConnectionAndTheCountStartsAgain) {
+    // Two silences, each ended by the test when the controller has counted the time-outs it needs: four in the
+    // first (from scan 10), one in the second (from scan 12, after two good scans). The slow model's reads time
+    // out after 16 scan periods, 1.6 s: the time the test has to end a silence before the next time-out.
+    ASSERT_NO_FATAL_FAILURE(
+        connect("silence@10/600000ms,silence@12/600000ms", urgsim::Scene::defaultRoom(), "URG-04LX-UG01"));
     ASSERT_TRUE(updateUntil(
-        controller, [&] { return simulator->scansSent() >= 20; }, 15000));
-    updateUntil(
-        controller, [] { return false; }, 100);
-    EXPECT_EQ(status(controller), "connected.");
-    EXPECT_FALSE(controller.frontPoints().empty());
+        controller, [&] { return console.count("error_cnt = 4") > 0; }, 30000))
+        << console.out();
+    simulator->endSilence();
+    // A count that went on would reach 5 and then leave the connection.
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return console.count("error_cnt = 1") == 2 || console.count("clear data") > 0; }, 30000))
+        << console.out();
+    simulator->endSilence();
+    // Every scan before the silence was taken long ago: the next one to reach the front is read after it.
+    const ofVec2f* beforeTheEnd = controller.frontPoints().data();
+    ASSERT_TRUE(updateUntil(
+        controller, [&] { return controller.frontPoints().data() != beforeTheEnd && connected(controller); }, 15000));
 
-    const std::vector<std::string> lines = console.take();
-    const long first = find(lines, "error_cnt = 1");
-    ASSERT_GE(first, 0);
-    EXPECT_GT(find(lines, "error_cnt = 2", first), first);
-    EXPECT_GT(find(lines, "error_cnt = 4", first), first);
-    EXPECT_EQ(find(lines, "error_cnt = 5"), -1);
+    const std::vector<std::string> lines = console.outLines();
+    EXPECT_EQ(linesStartingWith(lines, "error_cnt"),
+              (std::vector<std::string>{"error_cnt = 1", "error_cnt = 2", "error_cnt = 3", "error_cnt = 4",
+                                        "error_cnt = 1"}));
     EXPECT_EQ(find(lines, "clear data"), -1);
     EXPECT_EQ(countOf(lines, "opened!!!"), 1);
     EXPECT_EQ(simulator->connections(), 1);
@@ -297,14 +300,18 @@ TEST_F(ControllerNetTest, SixChecksumErrorsInARowReconnectAfterOneSecond) {
 
     ASSERT_TRUE(updateUntil(
         controller, [&] { return status(controller) == "checksum error."; }, 15000));
-    const Clock::time_point left = Clock::now();
     EXPECT_TRUE(controller.frontPoints().empty()) << "the window gets an empty scan";
     ASSERT_TRUE(updateUntil(
         controller, [&] { return connected(controller); }, 15000));
-    EXPECT_GE(millisSince(left), 900) << "one second's pause before the reconnect";
+    // Both ends seen by the simulator: the fault begins before the controller reads the first bad scan, and the
+    // second connection comes after the controller's pause, so however late either is noticed, the time between
+    // holds the pause.
+    const auto faultToReconnect = simulator->when(" connected", 2) - simulator->when("fault: checksum", 1);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(faultToReconnect).count(), 995)
+        << "one second's pause before the reconnect";
     EXPECT_EQ(simulator->connections(), 2);
 
-    const std::vector<std::string> lines = console.take();
+    const std::vector<std::string> lines = console.outLines();
     long at = find(lines, "opened!!!");
     ASSERT_GE(at, 0);
     for (int count = 1; count <= 5; ++count) {
@@ -331,8 +338,9 @@ TEST_F(ControllerNetTest, RangeChangesWithin200MillisecondsRestartTheScannerOnce
     updateUntil(controller, watch, 50);
     minDegree.set(-90.0f); // 901 steps
     updateUntil(controller, watch, 50);
-    minDegree.set(-80.0f); // 861 steps
+    // Taken before the change, so that a late look at the clock cannot shorten the time measured.
     const Clock::time_point lastChange = Clock::now();
+    minDegree.set(-80.0f); // 861 steps
     ASSERT_TRUE(updateUntil(
         controller, [&] { return controller.frontPoints().size() == 861u; }, 15000));
     EXPECT_GE(millisSince(lastChange), 200);
@@ -399,15 +407,9 @@ TEST_F(ControllerNetTest, FrontPointsStayUnchangedBetweenUpdatesWhileTheThreadPu
 }
 
 TEST_F(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWithinThePause) {
-    int freePort = 0;
-    {
-        Simulator probe;
-        ASSERT_TRUE(probe.started);
-        freePort = probe.port();
-        probe.stop();
-    }
+    const RefusingPort refusing;
     auto controller = std::make_unique<kpURGController>();
-    pointAt(*controller, "127.0.0.1", freePort);
+    pointAt(*controller, "127.0.0.1", refusing.port());
     controller->start();
     ASSERT_TRUE(updateUntil(
         *controller, [&] { return !status(*controller).empty(); }, 15000));
@@ -419,7 +421,7 @@ TEST_F(ControllerNetTest, UnreachableScannerIsRetriedAndTheControllerDestroyedWi
     // One refused open attempt plus the 1 s pause, and what a loaded machine adds; a second pause shows.
     EXPECT_LT(millisSince(start), 2500) << "one refused open attempt plus the 1 s pause";
 
-    const std::vector<std::string> lines = console.take();
+    const std::vector<std::string> lines = console.outLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "failed to open!!!could not open ethernet port.");
     EXPECT_EQ(countOf(lines, "clear data"), countOf(lines, "failed to open!!!could not open ethernet port."));

@@ -1,4 +1,5 @@
 #include "ProgramRun.h"
+#include "ProgramWithSimulators.h"
 
 #include "SpoutFrameReceiver.h"
 
@@ -11,66 +12,40 @@
 #include <thread>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The near side of the person, (1409, 440) mm, lands at pixel (691, 110) of the blob image; the
 // combined image shows the blob image's top 240 rows.
 const double personX = 691, personY = 110;
 
-// The program copied into a folder of its own, so that its data folder (next to the executable) is the
-// test's, with the simulators on the program's default addresses.
-class ProgramUnderTest {
-public:
-    explicit ProgramUnderTest(int scanners) {
-        folder = programCopy("e2e-" + std::to_string(scanners));
-        writeFile((folder / "scene.txt").string(), personInALargeRoom);
-        for (int i = 0; i < scanners; ++i) {
-            writeFile((folder / "data" / "settings" / ("urg_homo_" + std::to_string(i) + ".xml")).string(),
-                      calibrationAroundThePerson());
-            // Scanner 0 keeps the default address; the others are told theirs in their panel files.
-            if (i > 0) {
-                writeFile((folder / "data" / "settings" / ("urg_" + std::to_string(i) + ".xml")).string(),
-                          "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0." + std::to_string(10 + i) +
-                              "</IP>\n\t</URG_Controller>\n</Main>\n");
-            }
-            simulators.push_back(startSimulator("192.168.0." + std::to_string(10 + i), (folder / "scene.txt").string(),
-                                                (folder / ("sim" + std::to_string(i) + ".log")).string()));
+// The program with its scanners on the program's default addresses: scanner 0 keeps 192.168.0.10, the others are
+// told theirs (192.168.0.11 on) in their panel files.
+std::unique_ptr<ProgramWithSimulators> programOnDefaultAddresses(int scanners) {
+    std::vector<std::string> addresses;
+    std::vector<std::pair<std::string, std::string>> panelFiles;
+    for (int i = 0; i < scanners; ++i) {
+        addresses.push_back("192.168.0." + std::to_string(10 + i));
+        if (i > 0) {
+            panelFiles.emplace_back("settings/urg_" + std::to_string(i) + ".xml",
+                                    "<Main>\n\t<URG_Controller>\n\t\t<IP>" + addresses.back() +
+                                        "</IP>\n\t</URG_Controller>\n</Main>\n");
         }
-        program = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
-            (folder / "program.log").string());
     }
-
-    ~ProgramUnderTest() {
-        program.reset();
-        simulators.clear();
-        fs::remove_all(folder);
-    }
-
-    std::string log() const { return readFile((folder / "program.log").string()); }
-
-    fs::path folder;
-    std::vector<std::unique_ptr<ChildProcess>> simulators;
-    std::unique_ptr<ChildProcess> program;
-};
+    return std::make_unique<ProgramWithSimulators>("e2e-" + std::to_string(scanners), scanners, addresses, panelFiles);
+}
 
 // One run of the program with one scanner for the suite's tests in one process; ctest runs each test in a
 // process of its own, so each gets a fresh run and none depends on another having run first.
 class OneScanner : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (insideTheTestNamespace() && hasDisplay()) run = new ProgramUnderTest(1);
+        if (insideTheTestNamespace() && hasDisplay()) run = programOnDefaultAddresses(1);
     }
-    static void TearDownTestSuite() {
-        delete run;
-        run = nullptr;
-    }
-    static ProgramUnderTest* run;
+    static void TearDownTestSuite() { run.reset(); }
+    static std::unique_ptr<ProgramWithSimulators> run;
 };
 
-ProgramUnderTest* OneScanner::run = nullptr;
+std::unique_ptr<ProgramWithSimulators> OneScanner::run;
 
 TEST_F(OneScanner, OpensTheScannerWindowAndTheCompositorWindow) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
@@ -155,12 +130,12 @@ TEST_F(OneScanner, ExitsWithZeroWhenItsWindowsAreClosed) {
 
 TEST(TwoScanners, OpenTwoScannerWindowsBesideTheCompositorAndExitWithZero) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    ProgramUnderTest run(2);
-    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 30).size(), 1u) << run.log();
-    EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 30).size(), 1u) << run.log();
-    EXPECT_EQ(findWindows("^kpOrrisline", 30).size(), 1u) << run.log();
+    const std::unique_ptr<ProgramWithSimulators> run = programOnDefaultAddresses(2);
+    EXPECT_EQ(findWindows("^URG 0 \\(192\\.168\\.0\\.10\\)", 30).size(), 1u) << run->log();
+    EXPECT_EQ(findWindows("^URG 1 \\(192\\.168\\.0\\.11\\)", 30).size(), 1u) << run->log();
+    EXPECT_EQ(findWindows("^kpOrrisline", 30).size(), 1u) << run->log();
     for (unsigned long window : findWindows("^(URG [01] |kpOrrisline)", 30)) requestClose(window);
-    EXPECT_EQ(run.program->waitForExit(15), 0) << run.log();
+    EXPECT_EQ(run->program->waitForExit(15), 0) << run->log();
 }
 
 } // namespace

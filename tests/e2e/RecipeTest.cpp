@@ -1,5 +1,6 @@
 // The README's recipes for the panels, followed click by click and key by key as a user does them.
 #include "ProgramRun.h"
+#include "ProgramWithSimulators.h"
 
 #include "SpoutFrameReceiver.h"
 
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -30,43 +29,6 @@ const Point ipField{120, 83}; // the "IP" field, second line of "URG Controller"
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
-
-// The program in a folder of its own with simulators at the given addresses (port 10940).
-class RecipeProgram {
-public:
-    RecipeProgram(const std::string& purpose, int scanners, const std::vector<std::string>& simulatorAddresses,
-                  const std::vector<std::pair<std::string, std::string>>& files) {
-        folder = programCopy(purpose);
-        writeFile((folder / "scene.txt").string(), personInALargeRoom);
-        for (int i = 0; i < scanners; ++i)
-            writeFile(data("settings/urg_homo_" + std::to_string(i) + ".xml"), calibrationAroundThePerson());
-        for (const auto& [name, text] : files) writeFile(data(name), text);
-        for (const std::string& address : simulatorAddresses) {
-            simulators.push_back(startSimulator(address, (folder / "scene.txt").string(), simulatorLog(address)));
-        }
-        program = std::make_unique<ChildProcess>(
-            std::vector<std::string>{(folder / "urgcalib").string(), std::to_string(scanners)},
-            (folder / "program.log").string());
-    }
-    ~RecipeProgram() {
-        program.reset();
-        simulators.clear();
-        fs::remove_all(folder);
-    }
-
-    std::string data(const std::string& name) const { return (folder / "data" / name).string(); }
-    std::string log() const { return readFile((folder / "program.log").string()); }
-    std::string simulatorLog(const std::string& address) const {
-        return (folder / ("sim-" + address + ".log")).string();
-    }
-    bool simulatorServes(const std::string& address) const {
-        return readFile(simulatorLog(address)).find(" connected") != std::string::npos;
-    }
-
-    fs::path folder;
-    std::vector<std::unique_ptr<ChildProcess>> simulators;
-    std::unique_ptr<ChildProcess> program;
-};
 
 // The window, raised and given the keyboard: without a window manager every window opens at (0, 0).
 void bringForward(unsigned long window) {
@@ -112,7 +74,7 @@ void editElement(const std::string& path, const std::string& element, const std:
 // "Click the "IP" field, delete its text, type the address, press Return, then press the save icon."
 TEST(Recipe, SettingAScannersAddress) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    RecipeProgram run("recipe-address", 1, {"192.168.0.10", "192.168.0.11"}, {});
+    ProgramWithSimulators run("recipe-address", 1, {"192.168.0.10", "192.168.0.11"}, {});
     const std::vector<unsigned long> windows = findWindows("^URG 0 \\(192\\.168\\.0\\.10\\): ", 20);
     ASSERT_EQ(windows.size(), 1u) << run.log();
     ASSERT_TRUE(waitFor([&] { return run.simulatorServes("192.168.0.10"); }, 20)) << run.log();
@@ -142,7 +104,7 @@ TEST(Recipe, ThreeImagesSideBySideAtExactSizesAndPositions) {
                              "<Main>\n\t<URG_Controller>\n\t\t<IP>192.168.0." + std::to_string(10 + i) +
                                  "</IP>\n\t</URG_Controller>\n</Main>\n"});
     }
-    RecipeProgram run("recipe-positions", 3, {"192.168.0.10", "192.168.0.11", "192.168.0.12"}, addresses);
+    ProgramWithSimulators run("recipe-positions", 3, {"192.168.0.10", "192.168.0.11", "192.168.0.12"}, addresses);
     std::vector<unsigned long> scanners;
     for (int i = 0; i < 3; ++i) {
         const std::vector<unsigned long> found = findWindows("^URG " + std::to_string(i) + " ", 20);
@@ -165,6 +127,7 @@ TEST(Recipe, ThreeImagesSideBySideAtExactSizesAndPositions) {
         const std::string file = run.data("settings/urg_" + std::to_string(i) + ".xml");
         ASSERT_NO_FATAL_FAILURE(editElement(file, "Fbo_Width", "320"));
         ASSERT_NO_FATAL_FAILURE(editElement(file, "Fbo_Height", "240"));
+        ASSERT_NO_FATAL_FAILURE(editElement(file, "Radius", "33"));
     }
     ASSERT_NO_FATAL_FAILURE(editElement(run.data("settings.xml"), "Fbo_Size", "960, 240"));
     for (int i = 0; i < 3; ++i) {

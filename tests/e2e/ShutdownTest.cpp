@@ -2,12 +2,11 @@
 #include "ProgramRun.h"
 
 #include "Scanner.h"
+#include "SocketAddress.h"
 #include "SpoutFrameReceiver.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -31,11 +30,8 @@ public:
         listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(uint16_t(port));
-        inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-        listening = bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && listen(listener, 4) == 0;
+        const sockaddr_in at = socketAddress(address, port);
+        listening = bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 && listen(listener, 4) == 0;
         if (listening) thread = std::thread([this] { run(); });
     }
     ~RecordingProxy() {
@@ -60,11 +56,8 @@ private:
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
             const int scanner = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_port = htons(uint16_t(targetPort));
-            inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-            if (connect(scanner, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) relay(client, scanner);
+            const sockaddr_in to = loopbackAddress(targetPort);
+            if (connect(scanner, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) relay(client, scanner);
             close(scanner);
             close(client);
         }

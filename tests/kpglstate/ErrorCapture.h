@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "ConsoleCapture.h"
+
 // What a call raised and printed: the addon's errors are a report on standard output
 // followed by a std::runtime_error.
 struct ErrorCapture {
@@ -15,13 +17,14 @@ struct ErrorCapture {
 
 inline ErrorCapture captureError(const std::function<void()>& call) {
     ErrorCapture outcome;
-    testing::internal::CaptureStdout();
+    ConsoleCapture console(ConsoleCapture::Afterwards::Dropped);
     try {
         call();
     } catch (const std::runtime_error& e) {
         outcome.message = e.what();
     }
-    outcome.printed = testing::internal::GetCapturedStdout();
+    console.stop();
+    outcome.printed = console.out();
     return outcome;
 }
 

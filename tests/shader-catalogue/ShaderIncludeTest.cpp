@@ -1,4 +1,5 @@
 #include "ShaderLoader.h"
+#include "ConsoleCapture.h"
 #include "ShaderTestFiles.h"
 
 #include "ofLog.h"
@@ -42,7 +43,7 @@ TEST_P(IncludeDirective, ResolvesOnlyWellFormedDirectives) {
     console.stop();
     if (GetParam().expands) {
         EXPECT_EQ(expanded, h + "\n");
-        EXPECT_EQ(console.err, "");
+        EXPECT_EQ(console.err(), "");
     } else {
         EXPECT_EQ(expanded, line + "\n");
     }
@@ -88,9 +89,9 @@ TEST_F(ExpandIncludes, DropsAMissingIncludeWithAnError) {
         ShaderLoader::expandIncludes("before\n#pragma include \"missing.glsl\"\nafter\n", includeDir(""));
     console.stop();
     EXPECT_EQ(expanded, "before\nafter\n");
-    EXPECT_NE(console.err.find("ofShader: Could not open glsl include file " + includeDir("") + "\\missing.glsl"),
+    EXPECT_NE(console.err().find("ofShader: Could not open glsl include file " + includeDir("") + "\\missing.glsl"),
               std::string::npos)
-        << console.err;
+        << console.err();
 }
 
 TEST_F(ExpandIncludes, DropsARepeatedIncludeWithAVerboseNotice) {
@@ -99,7 +100,7 @@ TEST_F(ExpandIncludes, DropsARepeatedIncludeWithAVerboseNotice) {
         "#pragma include \"h.glsl\"\n#pragma include <sub/../h.glsl>\nend\n", includeDir(""));
     console.stop();
     EXPECT_EQ(expanded, h + "\nend\n");
-    EXPECT_EQ(occurrences(console.out + console.err, "sub/../h.glsl already included"), 1) << console.out;
+    EXPECT_EQ(occurrences(console.out() + console.err(), "sub/../h.glsl already included"), 1) << console.out();
 }
 
 TEST_F(ExpandIncludes, CutsACycleAtTheFirstRepetition) {
@@ -107,8 +108,8 @@ TEST_F(ExpandIncludes, CutsACycleAtTheFirstRepetition) {
     const std::string expanded = ShaderLoader::expandIncludes("#pragma include \"a.glsl\"\n", includeDir("/cycle"));
     console.stop();
     EXPECT_EQ(expanded, "// a\n// b\n\n\n");
-    EXPECT_EQ(occurrences(console.out + console.err, "a.glsl already included"), 1);
-    EXPECT_EQ(occurrences(console.err, "depth limit"), 0);
+    EXPECT_EQ(occurrences(console.out() + console.err(), "a.glsl already included"), 1);
+    EXPECT_EQ(occurrences(console.err(), "depth limit"), 0);
 }
 
 TEST_F(ExpandIncludes, StopsNestingBeyondThirtyTwoLevels) {
@@ -121,10 +122,10 @@ TEST_F(ExpandIncludes, StopsNestingBeyondThirtyTwoLevels) {
     console.stop();
     EXPECT_NE(expanded.find("// level 32\n"), std::string::npos);
     EXPECT_EQ(expanded.find("// level 33"), std::string::npos);
-    EXPECT_EQ(occurrences(console.err, "ofShader: glsl header inclusion depth limit reached, might be caused by "
-                                       "cyclic header inclusion"),
+    EXPECT_EQ(occurrences(console.err(), "ofShader: glsl header inclusion depth limit reached, might be caused by "
+                                         "cyclic header inclusion"),
               1)
-        << console.err;
+        << console.err();
     std::string expected;
     for (int level = 0; level <= 32; ++level) {
         expected += (level < 10 ? "// level 0" : "// level ") + std::to_string(level) + "\n";

@@ -1,6 +1,7 @@
 #include "HiddenWindow.h"
 #include "PixelReadback.h"
 #include "ShaderLoader.h"
+#include "ConsoleCapture.h"
 #include "ShaderTestFiles.h"
 #include "shaderSourceCatalog.h"
 
@@ -71,8 +72,8 @@ TEST_F(ShaderLoaderTest, UsesTheFilesWithoutNoticeWhenTheyHaveContent) {
     ConsoleCapture console;
     const bool linked = shader.loadProgram(sourceFile, "solid.vert", "colour.frag", "");
     console.stop();
-    EXPECT_TRUE(linked) << console.err;
-    EXPECT_EQ(console.out.find("from memory"), std::string::npos) << console.out;
+    EXPECT_TRUE(linked) << console.err();
+    EXPECT_EQ(console.out().find("from memory"), std::string::npos) << console.out();
     EXPECT_EQ(drawnColour(shader), blue);
 }
 
@@ -84,9 +85,9 @@ TEST_F(ShaderLoaderTest, TakesAMissingStageFromTheCatalogueWithItsIncludes) {
     ConsoleCapture console;
     const bool linked = shader.loadProgram(sourceFile, "solid.vert", "colour.frag", "");
     console.stop();
-    EXPECT_TRUE(linked) << console.err;
-    EXPECT_EQ(occurrences(console.out, notice(fragment)), 1) << console.out;
-    EXPECT_EQ(occurrences(console.out, "from memory"), 1) << console.out;
+    EXPECT_TRUE(linked) << console.err();
+    EXPECT_EQ(occurrences(console.out(), notice(fragment)), 1) << console.out();
+    EXPECT_EQ(occurrences(console.out(), "from memory"), 1) << console.out();
     EXPECT_EQ(drawnColour(shader), blue);
 }
 
@@ -96,8 +97,8 @@ TEST_F(ShaderLoaderTest, TakesAnEmptyStageFromTheCatalogueLikeAMissingOne) {
     ConsoleCapture console;
     const bool loaded = shader.loadStage(GL_FRAGMENT_SHADER, fragment);
     console.stop();
-    EXPECT_TRUE(loaded) << console.err;
-    EXPECT_EQ(occurrences(console.out, notice(fragment)), 1) << console.out;
+    EXPECT_TRUE(loaded) << console.err();
+    EXPECT_EQ(occurrences(console.out(), notice(fragment)), 1) << console.out();
 }
 
 TEST_F(ShaderLoaderTest, UsesAStageOfWhiteSpaceAsReadAndFailsToCompile) {
@@ -107,8 +108,8 @@ TEST_F(ShaderLoaderTest, UsesAStageOfWhiteSpaceAsReadAndFailsToCompile) {
     const bool loaded = shader.loadStage(GL_FRAGMENT_SHADER, fragment);
     console.stop();
     EXPECT_FALSE(loaded);
-    EXPECT_EQ(console.out.find("from memory"), std::string::npos) << console.out;
-    EXPECT_NE(console.err.find("ofShader"), std::string::npos) << console.err;
+    EXPECT_EQ(console.out().find("from memory"), std::string::npos) << console.out();
+    EXPECT_NE(console.err().find("ofShader"), std::string::npos) << console.err();
 }
 
 TEST_F(ShaderLoaderTest, FailsWithoutNoticeForAStageNeitherOnDiskNorInTheCatalogueAndGoesOn) {
@@ -119,9 +120,9 @@ TEST_F(ShaderLoaderTest, FailsWithoutNoticeForAStageNeitherOnDiskNorInTheCatalog
     const bool linked = shader.loadProgram(sourceFile, "absent.vert", "colour.frag", "");
     console.stop();
     EXPECT_FALSE(loaded);
-    EXPECT_TRUE(linked) << console.err;
-    EXPECT_EQ(console.out.find("from memory"), std::string::npos) << console.out;
-    EXPECT_NE(console.err.find("ofShader"), std::string::npos) << console.err;
+    EXPECT_TRUE(linked) << console.err();
+    EXPECT_EQ(console.out().find("from memory"), std::string::npos) << console.out();
+    EXPECT_NE(console.err().find("ofShader"), std::string::npos) << console.err();
     EXPECT_EQ(drawnColour(shader), blue);
 }
 
@@ -132,8 +133,8 @@ TEST_F(ShaderLoaderTest, ResolvesTheIncludesOfAFileOnDiskAgainstItsFolder) {
     ConsoleCapture console;
     const bool linked = shader.loadProgram(sourceFile, "solid.vert", "colour.frag", "");
     console.stop();
-    EXPECT_TRUE(linked) << console.err;
-    EXPECT_EQ(console.out.find("from memory"), std::string::npos) << console.out;
+    EXPECT_TRUE(linked) << console.err();
+    EXPECT_EQ(console.out().find("from memory"), std::string::npos) << console.out();
     EXPECT_EQ(drawnColour(shader), green);
 }
 
@@ -159,11 +160,11 @@ TEST_F(ShaderLoaderTest, LoadsAGeometryStageBetweenTheOthers) {
     const bool linked =
         shader.loadProgram(testShaderDir() + "/program/Renderer.cpp", "pass.vert", "tinted.frag", "tint.geom");
     console.stop();
-    ASSERT_TRUE(linked) << console.err;
+    ASSERT_TRUE(linked) << console.err();
     EXPECT_EQ(drawnColour(shader), green);
 
     ShaderLoader withoutGeometry;
-    ConsoleCapture quiet;
+    ConsoleCapture quiet(ConsoleCapture::Afterwards::Dropped);
     EXPECT_FALSE(
         withoutGeometry.loadProgram(testShaderDir() + "/program/Renderer.cpp", "pass.vert", "tinted.frag", ""));
 }

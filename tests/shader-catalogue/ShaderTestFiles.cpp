@@ -1,7 +1,5 @@
 #include "ShaderTestFiles.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -43,23 +41,6 @@ void writeFile(const std::string& path, const std::string& text) {
     if (!out) {
         throw std::runtime_error("cannot write " + path);
     }
-}
-
-ConsoleCapture::ConsoleCapture() {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-}
-
-ConsoleCapture::~ConsoleCapture() {
-    if (running) {
-        stop();
-    }
-}
-
-void ConsoleCapture::stop() {
-    running = false;
-    out = testing::internal::GetCapturedStdout();
-    err = testing::internal::GetCapturedStderr();
 }
 
 int occurrences(const std::string& text, const std::string& needle) {

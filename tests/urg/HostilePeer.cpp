@@ -1,13 +1,13 @@
 #include "HostilePeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "SocketAddress.h"
 
 namespace {
 char sum(const std::string& text) {
@@ -27,14 +27,10 @@ std::string statusLine(const std::string& code) {
 
 HostilePeer::HostilePeer(Script script) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    const sockaddr_in address = loopbackAddress(0);
+    ::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::listen(listener_, 1);
-    socklen_t length = sizeof address;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    port_ = boundPort(listener_);
     thread_ = std::thread([this, script] {
         pollfd p{listener_, POLLIN, 0};
         while (!finished_ && ::poll(&p, 1, 50) == 0) {

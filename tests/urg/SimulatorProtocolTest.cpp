@@ -1,8 +1,6 @@
 // The simulator's replies, read as raw SCIP 2.0 bytes (not through the driver), so it is checked
 // against the protocol and not only against our own driver.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,6 +16,7 @@
 
 #include "Scanner.h"
 #include "ScipCodec.h"
+#include "SocketAddress.h"
 
 namespace {
 
@@ -25,11 +24,8 @@ class RawClient {
 public:
     explicit RawClient(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const sockaddr_in address = loopbackAddress(port);
+        connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
@@ -191,35 +187,65 @@ TEST_F(SimulatorProtocol, ServesOneClientAtATime) {
     EXPECT_EQ(status("QT"), "00");
 }
 
+// A silence lasts until the test ends it, however long its plan says, and the stream goes on at once.
+TEST(SimulatorSilence, EndsWhenItIsEnded) {
+    urgsim::ScannerOptions options;
+    ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
+    std::string error;
+    ASSERT_TRUE(urgsim::FaultPlan::parse("silence@3/600000ms", options.faults, error)) << error;
+    urgsim::Scanner scanner(options);
+    ASSERT_TRUE(scanner.start(error)) << error;
+    RawClient client(scanner.port());
+    ASSERT_TRUE(client.connected());
+    client.send("MD0000108001000\n");
+    EXPECT_EQ(client.reply(), (std::vector<std::string>{"MD0000108001000", "00P"}));
+    for (int scan = 1; scan <= 2; ++scan) EXPECT_EQ(client.reply().at(1), "99b") << scan;
+    EXPECT_EQ(client.reply(300), std::vector<std::string>{"<timeout>"}) << "silent from the third scan";
+    scanner.endSilence();
+    const std::vector<std::string> next = client.reply();
+    ASSERT_GE(next.size(), 2u);
+    EXPECT_EQ(next[0], "MD0000108001000");
+    EXPECT_EQ(next[1], "99b");
+    EXPECT_EQ(scanner.scansSent(), 3);
+}
+
 // After a refusal the scanner listens again on its address; while another socket holds it, the scanner
 // tries at its scan rate and says so once a second, never spinning.
 TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
     urgsim::ScannerOptions options;
     ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
     std::string error;
-    ASSERT_TRUE(urgsim::FaultPlan::parse("refuse@0ms/500ms", options.faults, error)) << error;
+    // Long beside the moment the test needs to take the port once the scanner lets go of it; what follows is
+    // watched from the refusal's end, which the first failed listen tells.
+    ASSERT_TRUE(urgsim::FaultPlan::parse("refuse@0ms/3000ms", options.faults, error)) << error;
     std::mutex logMutex;
     std::vector<std::string> failures;
     options.log = [&](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex);
         if (line.find("cannot listen") != std::string::npos) failures.push_back(line);
     };
+    const auto failureCount = [&] {
+        std::lock_guard<std::mutex> lock(logMutex);
+        return failures.size();
+    };
     urgsim::Scanner scanner(options);
     ASSERT_TRUE(scanner.start(error)) << error;
 
     // Takes the scanner's port while it refuses.
     const int squatter = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(scanner.port()));
+    const sockaddr_in address = loopbackAddress(scanner.port());
     bool bound = false;
-    for (int i = 0; i < 200 && !bound; ++i) {
-        bound = ::bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const auto bindDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!bound && std::chrono::steady_clock::now() < bindDeadline) {
+        bound = ::bind(squatter, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         if (!bound) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(bound) << "the scanner never let go of its port";
     ASSERT_EQ(::listen(squatter, 1), 0);
+    const auto refusalOverDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (failureCount() == 0 && std::chrono::steady_clock::now() < refusalOverDeadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(failureCount(), 0u) << "the taken address is never reported";
 
     const auto cpuSeconds = [] {
         rusage usage{};
@@ -234,7 +260,6 @@ TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
     EXPECT_LT(cpuSeconds() - cpuBefore, 0.25 * wall) << "the scanner spins while its address is taken";
     {
         std::lock_guard<std::mutex> lock(logMutex);
-        ASSERT_FALSE(failures.empty()) << "the taken address is never reported";
         EXPECT_EQ(failures[0].find("cannot listen on 127.0.0.1:"), 0u) << failures[0];
         // One line when the refusal ends, then at most one a second.
         EXPECT_LE(failures.size(), 1 + static_cast<size_t>(wall + 1)) << failures.size() << " lines";

@@ -1,7 +1,5 @@
 // The driver against the simulated scanner and against hostile peers, all on 127.0.0.1.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 
 #include "HostilePeer.h"
 #include "Scanner.h"
+#include "SocketAddress.h"
 #include "Urg_driver.h"
 
 namespace {
@@ -318,26 +317,24 @@ TEST_F(DriverOnUtm, DroppedConnectionInTheMiddleOfAScanIsAnErrorNeverAShortScan)
 }
 
 TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
-    scanner_ = startScanner("UTM-30LX", "refuse@0ms/1500ms");
+    // Long beside the moment between seeing the refusal and the open that must meet it.
+    scanner_ = startScanner("UTM-30LX", "refuse@0ms/3000ms");
     const auto begin = Clock::now();
     // The scanner's thread stops listening when it first runs, which a loaded machine may delay.
     const auto refused = [&] {
         const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(static_cast<uint16_t>(scanner_->port()));
-        const bool result = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+        const sockaddr_in address = loopbackAddress(scanner_->port());
+        const bool result = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0;
         ::close(probe);
         return result;
     };
-    while (!refused() && secondsSince(begin) < 1.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_LT(secondsSince(begin), 1.0) << "the scanner never stopped listening";
+    while (!refused() && secondsSince(begin) < 10.0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_LT(secondsSince(begin), 10.0) << "the scanner never stopped listening";
     EXPECT_FALSE(driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet));
     EXPECT_STREQ(driver_.what(), "could not open ethernet port.");
     EXPECT_FALSE(driver_.is_open());
     // Listening again once the refusal is over; a loaded machine may take a while longer.
-    std::this_thread::sleep_until(begin + std::chrono::milliseconds(1500));
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(3000));
     bool opened = false;
     while (!opened && secondsSince(begin) < 15.0) {
         opened = driver_.open("127.0.0.1", scanner_->port(), qrk::Lidar::Ethernet);
@@ -349,24 +346,21 @@ TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
 TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
     // A listener whose queue is full and never accepted: further connection attempts go unanswered.
     int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const sockaddr_in any = loopbackAddress(0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
     ASSERT_EQ(::listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const sockaddr_in address = loopbackAddress(boundPort(listener));
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         fillers.push_back(fd);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     qrk::Urg_driver driver;
     const auto begin = Clock::now();
-    EXPECT_FALSE(driver.open("127.0.0.1", ntohs(address.sin_port), qrk::Lidar::Ethernet));
+    EXPECT_FALSE(driver.open("127.0.0.1", boundPort(listener), qrk::Lidar::Ethernet));
     EXPECT_STREQ(driver.what(), "could not open ethernet port.");
     EXPECT_GE(secondsSince(begin), 2.0 - 0.01);
     EXPECT_LT(secondsSince(begin), 2.0 + 1.0);

@@ -21,6 +21,8 @@ public:
     // When the next timed fault is due; -1 when none is left.
     long nextTimedMs() const;
 
+    void endSilence() { silenceUntil = 0; }
+
     bool silent(long nowMs) const { return nowMs < silenceUntil; }
     bool refusing(long nowMs) const { return nowMs < refuseUntil; }
     bool trickling(long nowMs) const { return nowMs < trickleUntil; }

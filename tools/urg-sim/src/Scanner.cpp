@@ -80,8 +80,7 @@ bool Scanner::start(std::string& error) {
 void Scanner::stop() {
     if (!thread_.joinable()) return;
     stopping_ = true;
-    const char wake = 1;
-    (void)!::write(wakeWrite_, &wake, 1);
+    wake();
     thread_.join();
     session_->disconnect("disconnected (simulator stopped)");
     closeClientIfGone();
@@ -185,6 +184,22 @@ void Scanner::writeOutput(long nowMs) {
     closeClientIfGone();
 }
 
+void Scanner::wake() {
+    const char byte = 1;
+    (void)!::write(wakeWrite_, &byte, 1);
+}
+
+void Scanner::drainWakes() {
+    char bytes[64];
+    while (::read(wakeRead_, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void Scanner::endSilence() {
+    endSilence_ = true;
+    wake();
+}
+
 void Scanner::setScene(Scene scene) {
     std::lock_guard<std::mutex> lock(sceneMutex_);
     nextScene_ = std::make_unique<Scene>(std::move(scene));
@@ -212,6 +227,7 @@ void Scanner::run() {
     Session& session = *session_;
     while (!stopping_) {
         long now = elapsedMs();
+        if (endSilence_.exchange(false)) session.endSilence();
         takeNextScene();
         session.advance(now);
         scansSent_ = session.scansSent();
@@ -234,6 +250,7 @@ void Scanner::run() {
         if (trickling && waiting) wakeAt = std::min(wakeAt, std::max(now, nextTrickleMs_));
         if (listener_ < 0) wakeAt = std::min(wakeAt, std::max(session.faults().refusingUntil(), nextListenMs_));
         ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(std::max(0L, wakeAt - now)));
+        if (fds[0].revents & POLLIN) drainWakes();
 
         if (listenerIndex >= 0 && (fds[listenerIndex].revents & POLLIN)) acceptClient();
         if (clientIndex >= 0 && client_ >= 0) {

@@ -32,6 +32,9 @@ public:
 
     int port() const { return port_; }
     long scansSent() const { return scansSent_; }
+    // Ends a silence under way, so the next scan is sent; thread-safe. For a test that lets a silence last
+    // until its client has timed out as often as it needs, whatever the machine's load makes of the time.
+    void endSilence();
     // Replaces the scene from the next scan on; thread-safe.
     void setScene(Scene scene);
     // When the first scan of the scene of the last setScene was sent (steady clock, nanoseconds since its
@@ -48,6 +51,8 @@ private:
     void readInput();
     void writeOutput(long nowMs);
     void closeClientIfGone();
+    void wake();
+    void drainWakes();
     void log(const std::string& line) const;
     // Takes a scene handed over by setScene before the session produces its next scan.
     void takeNextScene();
@@ -58,6 +63,7 @@ private:
     std::chrono::steady_clock::time_point startTime_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> endSilence_{false};
     std::atomic<long> scansSent_{0};
     int port_ = 0;
     int wakeRead_ = -1;

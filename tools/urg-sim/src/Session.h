@@ -36,6 +36,9 @@ public:
     std::string_view unsent() const { return std::string_view(output).substr(outputSent); }
     void sent(size_t count);
 
+    // A silence under way ends now.
+    void endSilence() { faultSchedule.endSilence(); }
+
     long scansSent() const { return sentScans; }
     const FaultSchedule& faults() const { return faultSchedule; }
 
