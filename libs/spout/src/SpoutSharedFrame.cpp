@@ -312,7 +312,8 @@ SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
         notice = systemError(where + "cannot inspect its image", failure) + "; a new image is made";
         return NameCheck::MakeAnew;
     }
-    if ((object.st_mode & 07777) != 0600) {
+    // The group's and others' bits only: the owner's are the umask's and this user's business.
+    if ((object.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(object.st_mode & 07777));
         notice = where + "another process changed the mode of " + path + " to " + mode +
