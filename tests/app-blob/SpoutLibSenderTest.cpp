@@ -166,9 +166,14 @@ TEST_F(SenderTest, AnotherProcessCuttingTheImageEveryFrameCostsOneLineNotOnePerF
     });
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    // Two seconds and twenty cuts at least, however slowly the cutter runs; thirty seconds at most.
+    const auto start = std::chrono::steady_clock::now();
+    const auto sending = [&] {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        return elapsed < std::chrono::seconds(30) && (elapsed < std::chrono::seconds(2) || cuts < 20);
+    };
     int framesSent = 0;
-    for (const auto start = std::chrono::steady_clock::now();
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(2) || cuts < 20; ++framesSent) {
+    for (; sending(); ++framesSent) {
         sender->send(image.texture(), false, bgra);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

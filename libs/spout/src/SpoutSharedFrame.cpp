@@ -51,8 +51,8 @@ bool folderLacksSpaceFor(size_t size) {
     return statvfs(folder, &space) == 0 && space.f_blocks > 0 && uint64_t(space.f_bavail) * space.f_frsize < size;
 }
 
-std::string noSpaceError(const std::string& where, size_t size) {
-    return systemError(where + "cannot reserve " + std::to_string(size) + " bytes in " + folder, ENOSPC);
+std::string reserveFailure(const std::string& where, size_t size, int errorNumber) {
+    return systemError(where + "cannot reserve " + std::to_string(size) + " bytes in " + folder, errorNumber);
 }
 
 } // namespace
@@ -112,7 +112,7 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
     if (!error.empty()) return nullptr;
     if (folderLacksSpaceFor(size)) {
         failure = SpoutFailure::NoSpace;
-        error = noSpaceError(where, size);
+        error = reserveFailure(where, size, ENOSPC);
         return nullptr;
     }
     // Made whole before it has a name, so no reader or creator ever meets it half set up.
@@ -127,7 +127,7 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
     // A size alone reserves no pages of a tmpfs: without them, a full /dev/shm shows only on a later write.
     if (const int reserveError = posix_fallocate(fd, 0, off_t(size))) {
         if (reserveError == ENOSPC) failure = SpoutFailure::NoSpace;
-        error = systemError(where + "cannot reserve " + std::to_string(size) + " bytes in " + folder, reserveError);
+        error = reserveFailure(where, size, reserveError);
         return nullptr;
     }
     Header header{};
