@@ -1,5 +1,7 @@
 #include "SharedFrameFixtures.h"
 
+#include "ChildProcess.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -73,4 +75,35 @@ SpoutSharedFrame::Header ForeignObject::header() const {
     SpoutSharedFrame::Header header{};
     if (pread(fd, &header, sizeof header, 0) != ssize_t(sizeof header)) header.magic = 0;
     return header;
+}
+
+LockHolder::LockHolder(const std::string& path, const std::function<bool(int fd)>& lock) {
+    if (pipe(ready) != 0 || pipe(letGo) != 0) return;
+    child = startChild([&] {
+        close(ready[0]);
+        close(letGo[1]);
+        const int fd = open(path.c_str(), O_RDWR);
+        const char held = fd >= 0 && lock(fd) ? 1 : 0;
+        if (::write(ready[1], &held, 1) != 1) return 1;
+        char ignored;
+        while (::read(letGo[0], &ignored, 1) > 0) {
+        }
+        return 0;
+    });
+    close(ready[1]);
+    close(letGo[0]);
+    char held = 0;
+    holding = ::read(ready[0], &held, 1) == 1 && held == 1;
+}
+
+LockHolder::~LockHolder() {
+    release();
+}
+
+void LockHolder::release() {
+    if (child <= 0) return;
+    close(letGo[1]);
+    close(ready[0]);
+    waitForChild(child);
+    child = -1;
 }

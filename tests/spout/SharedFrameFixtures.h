@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,4 +48,22 @@ private:
     bool putBytes(size_t offset, const void* bytes, size_t size) const;
 
     int fd;
+};
+
+// Another process that opens path read-write and holds a lock that lock takes through the descriptor, until
+// it is let go.
+class LockHolder {
+public:
+    LockHolder(const std::string& path, const std::function<bool(int fd)>& lock);
+    ~LockHolder();
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool holds() const { return holding; }
+    void release();
+
+private:
+    int ready[2] = {-1, -1}, letGo[2] = {-1, -1};
+    pid_t child = -1;
+    bool holding = false;
 };

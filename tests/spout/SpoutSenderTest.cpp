@@ -269,6 +269,8 @@ struct NameChange {
     std::string what;
     std::function<bool(const std::string& path, const std::string& aside)> make;
     std::string notice;
+    // A name that receivers refuse stops the sharing until it is removed.
+    bool refused = false;
 };
 
 // A frozen copy of the image, hard-linked under its name in place of the image, as `cp --preserve=mode`
@@ -280,17 +282,26 @@ bool coverWithFrozenCopy(const std::string& path, const std::string& aside) {
            link(aside.c_str(), path.c_str()) == 0;
 }
 
+// A symbolic link to a second name of the image, moved over its name as `mv -T` does.
+bool coverWithLinkToSecondName(const std::string& path, const std::string& aside) {
+    const std::string link = aside + "-link";
+    return ::link(path.c_str(), aside.c_str()) == 0 && symlink(aside.c_str(), link.c_str()) == 0 &&
+           rename(link.c_str(), path.c_str()) == 0;
+}
+
 TEST_F(SpoutSenderGL, ANameRemovedRenamedOpenedOrCoveredIsMendedWithinAFrameWithOneMessage) {
     const NameChange changes[] = {
         {"removed", [](const std::string& path, const std::string&) { return unlink(path.c_str()) == 0; },
          "another process removed %s; a new image is made"},
         {"renamed",
          [](const std::string& path, const std::string& aside) { return rename(path.c_str(), aside.c_str()) == 0; },
-         "another process renamed %s; the image is named again"},
+         "another process renamed %s, or removed it while the image had another name; the image is named again"},
         {"opened to others", [](const std::string& path, const std::string&) { return chmod(path.c_str(), 0644) == 0; },
          "another process changed the mode of %s to 0644, so other users may have opened it; a new image is made"},
         {"covered by a frozen copy", coverWithFrozenCopy,
          "another process put another file under %s; a new image is made"},
+        {"covered by a symbolic link to its second name", coverWithLinkToSecondName,
+         "%s is a symbolic link, which is never followed", true},
     };
     ofFbo fbo;
     fbo.allocate(16, 8);
@@ -309,13 +320,28 @@ TEST_F(SpoutSenderGL, ANameRemovedRenamedOpenedOrCoveredIsMendedWithinAFrameWith
         ASSERT_TRUE(send(sender, fbo.getTexture(), false));
         ASSERT_TRUE(change.make(path, aside));
 
-        testing::internal::CaptureStdout();
-        EXPECT_TRUE(send(sender, plain.getTexture(), false));
-        EXPECT_TRUE(send(sender, plain.getTexture(), false));
-        const std::string log = testing::internal::GetCapturedStdout();
         std::string notice = change.notice;
         notice.replace(notice.find("%s"), 2, path);
-        EXPECT_EQ(log, "[warning] SpoutSender: SendTexture(): sender \"" + name + "\": " + notice + "\n");
+        if (change.refused) {
+            // The sender is released, and what a caller does next, create it again, is refused for the same
+            // cause without another line.
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(send(sender, plain.getTexture(), false));
+            EXPECT_FALSE(sender.CreateSender(name.c_str(), 16, 8, 87));
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(log, "[error] SpoutSender: SendTexture(): sender \"" + name + "\": " + notice + "\n");
+            struct stat kept {};
+            EXPECT_TRUE(stat(aside.c_str(), &kept) == 0 && kept.st_size == 64) << "the released image kept its pages";
+            ASSERT_EQ(unlink(path.c_str()), 0);
+            ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
+            ASSERT_TRUE(send(sender, plain.getTexture(), false));
+        } else {
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(send(sender, plain.getTexture(), false));
+            EXPECT_TRUE(send(sender, plain.getTexture(), false));
+            const std::string log = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(log, "[warning] SpoutSender: SendTexture(): sender \"" + name + "\": " + notice + "\n");
+        }
         // A receiver that comes now gets the live image, open to this user alone.
         SpoutFrameReceiver receiver;
         SpoutFrame frame;

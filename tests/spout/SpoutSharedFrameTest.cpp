@@ -29,46 +29,6 @@ namespace {
 
 using Status = SpoutFrameReceiver::Status;
 
-// Another process that holds the flock of the object under a name until it is let go.
-class LockHolder {
-public:
-    explicit LockHolder(const std::string& name) {
-        if (pipe(ready) != 0 || pipe(letGo) != 0) return;
-        child = startChild([&] {
-            close(ready[0]);
-            close(letGo[1]);
-            const int fd = open(objectPath(name).c_str(), O_RDONLY);
-            const char held = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            if (::write(ready[1], &held, 1) != 1) return 1;
-            char ignored;
-            while (::read(letGo[0], &ignored, 1) > 0) {
-            }
-            return 0;
-        });
-        close(ready[1]);
-        close(letGo[0]);
-        char held = 0;
-        holding = ::read(ready[0], &held, 1) == 1 && held == 1;
-    }
-    ~LockHolder() { release(); }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    bool holds() const { return holding; }
-    void release() {
-        if (child <= 0) return;
-        close(letGo[1]);
-        close(ready[0]);
-        waitForChild(child);
-        child = -1;
-    }
-
-private:
-    int ready[2] = {-1, -1}, letGo[2] = {-1, -1};
-    pid_t child = -1;
-    bool holding = false;
-};
-
 // Creates the sender on a thread of its own, so a creation that blocks shows as a failure, not a hang.
 std::unique_ptr<SpoutSharedFrame> createWithoutHanging(const std::string& name, std::string& error, bool& returned) {
     auto result = std::make_shared<std::promise<std::pair<std::unique_ptr<SpoutSharedFrame>, std::string>>>();
@@ -445,13 +405,14 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, ANameLockedElsewhereStallsNobodyAndO
     const std::string busy = "another process holds the lock of " + objectPath(name);
     auto earlier = createOrFail(name, 4, 4);
     ASSERT_TRUE(earlier);
-    LockHolder holder(name);
+    LockHolder holder(objectPath(name), [](int fd) { return flock(fd, LOCK_EX) == 0; });
     ASSERT_TRUE(holder.holds()) << "the other process could not lock the object";
 
     // Withdrawal does not wait: the image is marked released and replaced by the next creator.
     std::string error;
     EXPECT_FALSE(earlier->release(error)) << "released while another process held the name";
-    EXPECT_EQ(error, "sender \"" + name + "\": " + busy + "; its released image stays until the name is created again");
+    EXPECT_EQ(error, "sender \"" + name + "\": " + busy +
+                         "; its released image keeps the name until the next sender of that name replaces it");
     SpoutFrameReceiver receiver;
     SpoutFrame frame;
     ASSERT_TRUE(receiver.setSenderName(name));

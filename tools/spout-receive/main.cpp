@@ -75,6 +75,9 @@ std::chrono::milliseconds timeLeft(Clock::time_point start, double seconds) {
 }
 
 bool openReceiver(SpoutFrameReceiver& receiver, const std::string& name) {
+    if (!receiver.getPollingReason().empty()) {
+        std::fprintf(stderr, "spout-receive: %s\n", receiver.getPollingReason().c_str());
+    }
     if (receiver.setSenderName(name)) return true;
     std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
     return false;

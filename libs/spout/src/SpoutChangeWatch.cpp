@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <thread>
 
 namespace {
@@ -23,7 +24,13 @@ constexpr auto pollingStep = std::chrono::milliseconds(1);
 
 } // namespace
 
-SpoutChangeWatch::SpoutChangeWatch() : events(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+SpoutChangeWatch::SpoutChangeWatch() : events(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (events >= 0) return;
+    const int failure = errno;
+    const std::string limit = failure == EMFILE ? " (the limit of fs.inotify.max_user_instances is reached)" : "";
+    pollingReason = SpoutObject::systemError("inotify cannot be had", failure) + limit +
+                    ", so this receiver looks for new frames every millisecond";
+}
 
 SpoutChangeWatch::~SpoutChangeWatch() {
     if (events >= 0) ::close(events);

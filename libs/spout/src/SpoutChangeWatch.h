@@ -22,6 +22,9 @@ public:
     // Returns once something watched changed, or after timeout (at most the longest wait).
     void wait(std::chrono::milliseconds timeout);
 
+    // "" while inotify serves; else why the watch polls, for saying once.
+    const std::string& getPollingReason() const { return pollingReason; }
+
     static constexpr std::chrono::milliseconds longestWait{100};
 
 private:
@@ -32,4 +35,5 @@ private:
     int folderWatch = -1;
     int objectWatch = -1;
     std::string fileName;
+    std::string pollingReason;
 };

@@ -32,6 +32,8 @@ public:
 
     const std::string& getSenderName() const { return senderName; }
     const std::string& getError() const { return error; }
+    // "" unless waitForChange polls, as it does without inotify: why, for saying once.
+    const std::string& getPollingReason() const { return watch.getPollingReason(); }
 
 private:
     void forgetSender(const std::string& why);

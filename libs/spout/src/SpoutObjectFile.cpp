@@ -52,12 +52,19 @@ std::string takenBy(const std::string& name, pid_t holder) {
 enum class Naming { Done, Again, Refused };
 
 // Whether the name path, which another object (existing, opened by that name) holds, may be taken from it:
-// Done with existing's name lock held when it is stale; Again when the name changed meanwhile.
+// Done with existing's name lock held when it is stale; Again when the name changed meanwhile. A live
+// sender's lock is never taken: its own withdrawal must not wait for a creator that is refused anyway, and a
+// stale object never comes alive again.
 Naming lockStaleObject(int existing, const std::string& path, const std::string& name, std::string& error) {
     const std::string where = "sender \"" + name + "\": ";
-    const std::string refusal = refusalOf(existing, path);
+    std::string refusal = refusalOf(existing, path);
+    if (refusal.empty()) refusal = otherVersionOf(existing, path);
     if (!refusal.empty()) {
         error = where + refusal;
+        return Naming::Refused;
+    }
+    if (const pid_t holder = liveHolderOf(existing)) {
+        error = takenBy(name, holder);
         return Naming::Refused;
     }
     // Another process that holds the lock may keep it for good: this frame goes on without waiting for it.
@@ -65,15 +72,9 @@ Naming lockStaleObject(int existing, const std::string& path, const std::string&
         error = where + lockFailure(path, failure);
         return Naming::Refused;
     }
-    Naming naming = Naming::Done;
-    if (!namesObject(path, existing)) {
-        naming = Naming::Again;
-    } else if (const pid_t holder = liveHolderOf(existing)) {
-        error = takenBy(name, holder);
-        naming = Naming::Refused;
-    }
-    if (naming != Naming::Done) unlockName(existing);
-    return naming;
+    if (namesObject(path, existing)) return Naming::Done;
+    unlockName(existing);
+    return Naming::Again;
 }
 
 // One round of giving the object self (a /proc/self/fd path) the name path, which another object (existing,
@@ -158,6 +159,14 @@ std::string refusalOf(int fd, const std::string& path) {
         const int failure = errno;
         return systemError("cannot inspect " + path, failure);
     }
+    return refusalOfFile(info, path);
+}
+
+std::string refusalOfName(const struct stat& named, const std::string& path) {
+    return S_ISLNK(named.st_mode) ? openFailure(path, ELOOP) : refusalOfFile(named, path);
+}
+
+std::string refusalOfFile(const struct stat& info, const std::string& path) {
     if (!S_ISREG(info.st_mode)) return path + " is not a regular file; it is never used";
     if (info.st_uid != ::geteuid()) {
         return path + " belongs to another user (uid " + std::to_string(info.st_uid) + "); it is never used";
@@ -170,9 +179,20 @@ std::string refusalOf(int fd, const std::string& path) {
     return "";
 }
 
+std::string otherVersionOf(int fd, const std::string& path) {
+    Header header;
+    if (!readAt(fd, &header, sizeof header, 0) || header.magic != SpoutSharedFrame::magic ||
+        header.version == SpoutSharedFrame::version) {
+        return "";
+    }
+    return path + " is an image of version " + std::to_string(header.version) +
+           ", from another build of the program; this build (version " + std::to_string(SpoutSharedFrame::version) +
+           ") never uses it";
+}
+
 bool namesObject(const std::string& path, int fd) {
     struct stat named, object;
-    return stat(path.c_str(), &named) == 0 && fstat(fd, &object) == 0 && named.st_dev == object.st_dev &&
+    return lstat(path.c_str(), &named) == 0 && fstat(fd, &object) == 0 && named.st_dev == object.st_dev &&
            named.st_ino == object.st_ino;
 }
 
@@ -208,8 +228,11 @@ void dropLifeLock(int fd) {
 }
 
 bool senderLives(int fd) {
+    // While the life lock is held, no other lock can be had on any byte of the object: the one lock found is
+    // the life lock itself, or one that another process took on a dead sender's object.
     struct flock lock = wholeObject(F_RDLCK);
-    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type == F_WRLCK && lock.l_pid == -1 &&
+           lock.l_whence == SEEK_SET && lock.l_start == 0 && lock.l_len == 0;
 }
 
 std::string whyNameIsTaken(const std::string& senderName) {

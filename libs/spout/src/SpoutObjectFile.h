@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -35,7 +36,12 @@ int openForReading(const std::string& path);
 std::string openFailure(const std::string& path, int errorNumber);
 // "" when the object behind fd is a regular file that only this user can reach; else why it is never used.
 std::string refusalOf(int fd, const std::string& path);
-// Whether path names the object behind fd.
+std::string refusalOfFile(const struct stat& info, const std::string& path);
+// The same for the name path itself as lstat found it (named): a symbolic link is never followed.
+std::string refusalOfName(const struct stat& named, const std::string& path);
+// "" unless the object behind fd is a shared image of another version, which is never used or replaced.
+std::string otherVersionOf(int fd, const std::string& path);
+// Whether path itself (never a link to it) names the object behind fd.
 bool namesObject(const std::string& path, int fd);
 
 // 0 once fd's object holds the name lock, else the errno of the last try; waits up to patience.

@@ -12,25 +12,27 @@ namespace {
 const char* const logModule = "SpoutSender";
 
 // A caller may retry a failed call every frame, and another process may break the image every frame: each
-// message is logged once, then at most once every ten seconds while it recurs. Process-wide, since a caller
-// may make a new SpoutSender for every attempt; senders live on the main thread only.
+// message is logged once, then at most once every ten seconds while it recurs, whichever call meets it.
+// Process-wide, since a caller may make a new SpoutSender for every attempt; senders live on the main thread
+// only.
 std::string throttled(const std::string& message) {
     static SpoutLogThrottle throttle(std::chrono::seconds(10));
     return throttle.pass(message, SpoutLogThrottle::Clock::now());
 }
 
-void reportFailure(const std::string& message) {
-    const std::string line = throttled(message);
-    if (!line.empty()) ofLogError(logModule) << line;
-}
-
 // The library's messages name the sender themselves.
+const char* const createCall = "CreateSender(): ";
 const char* const sendCall = "SendTexture(): ";
+
+void reportFailure(const char* call, const std::string& message) {
+    const std::string line = throttled(message);
+    if (!line.empty()) ofLogError(logModule) << call << line;
+}
 
 // What another process did to the image, and how it was mended.
 void reportMended(const std::string& message) {
     const std::string line = throttled(message);
-    if (!line.empty()) ofLogWarning(logModule) << line;
+    if (!line.empty()) ofLogWarning(logModule) << sendCall << line;
 }
 
 // Restores the texture binding, pixel-pack buffer and pack alignment of the caller.
@@ -70,14 +72,14 @@ bool SpoutSender::CreateSender(const char* name, unsigned int width, unsigned in
     shared.reset();
     const std::string senderName = name ? name : "";
     if (format != spoutFormatBGRA8) {
-        reportFailure("CreateSender(): sender \"" + senderName + "\": texture format " + std::to_string(format) +
-                      " is not supported, only 87 (8-bit BGRA)");
+        reportFailure(createCall, "sender \"" + senderName + "\": texture format " + std::to_string(format) +
+                                      " is not supported, only 87 (8-bit BGRA)");
         return false;
     }
     std::string error;
     shared = SpoutSharedFrame::create(senderName, width, height, error);
     if (!shared) {
-        reportFailure("CreateSender(): " + error);
+        reportFailure(createCall, error);
         return false;
     }
     return true;
@@ -87,10 +89,12 @@ bool SpoutSender::makeImageAnew() {
     const std::string name = shared->getName();
     const uint32_t width = shared->getWidth(), height = shared->getHeight();
     std::string error;
-    if (!shared->release(error)) reportFailure(sendCall + error);
+    if (!shared->release(error)) reportFailure(sendCall, error);
+    // Closed before the new one is made: what is left of it then takes no space in /dev/shm.
+    shared.reset();
     shared = SpoutSharedFrame::create(name, width, height, error);
     if (shared) return true;
-    reportFailure(sendCall + error);
+    reportFailure(sendCall, error);
     return false;
 }
 
@@ -98,42 +102,54 @@ bool SpoutSender::keepName() {
     std::string notice;
     switch (shared->keepName(notice)) {
     case SpoutSharedFrame::NameCheck::Kept: return true;
-    case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(sendCall + notice); return true;
-    case SpoutSharedFrame::NameCheck::MakeAnew: reportMended(sendCall + notice); return makeImageAnew();
+    case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(notice); return true;
+    case SpoutSharedFrame::NameCheck::MakeAnew: reportMended(notice); return makeImageAnew();
+    case SpoutSharedFrame::NameCheck::Refused: {
+        // The sharing stops until the name can be had: a new sender is then created, as after any failure.
+        reportFailure(sendCall, notice);
+        std::string error;
+        if (!shared->release(error)) reportFailure(sendCall, error);
+        shared.reset();
+        return false;
+    }
     }
     return false;
 }
 
-bool SpoutSender::share(const std::string& where, bool invert) {
+bool SpoutSender::write(const std::string& where, bool invert, SpoutFailure& cause) {
     const size_t rowBytes = size_t(shared->getWidth()) * 4;
-    std::string error;
+    std::string error, notice;
+    const bool written = shared->write(readBack.data(), rowBytes, invert, &error, &cause, &notice);
+    if (!notice.empty()) reportMended(notice);
+    if (!written) reportFailure(sendCall, where + error);
+    return written;
+}
+
+bool SpoutSender::share(const std::string& where, bool invert) {
     SpoutFailure cause = SpoutFailure::None;
-    if (shared->write(readBack.data(), rowBytes, invert, &error, &cause)) return true;
-    reportFailure(where + error);
+    if (write(where, invert, cause)) return true;
     // Another process cut the image short: a new one takes this frame. Cut again on its way, the frame is
     // lost, but the sender stays usable, and its next frame makes the image anew once more.
     if (cause != SpoutFailure::CutShort || !makeImageAnew()) return false;
-    if (shared->write(readBack.data(), rowBytes, invert, &error, &cause)) return true;
-    reportFailure(where + error);
-    return cause == SpoutFailure::CutShort;
+    return write(where, invert, cause) || cause == SpoutFailure::CutShort;
 }
 
 bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget, unsigned int width,
                               unsigned int height, bool invert, unsigned int /*hostFbo*/) {
     if (!shared) {
-        reportFailure("SendTexture(): no sender was created");
+        reportFailure(sendCall, "no sender was created");
         return false;
     }
-    const std::string where = "SendTexture(): sender \"" + shared->getName() + "\": ";
+    const std::string where = "sender \"" + shared->getName() + "\": ";
     if (width != shared->getWidth() || height != shared->getHeight()) {
-        reportFailure(where + "frame of " + std::to_string(width) + " x " + std::to_string(height) +
-                      " for a sender of " + std::to_string(shared->getWidth()) + " x " +
-                      std::to_string(shared->getHeight()));
+        reportFailure(sendCall, where + "frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                                    " for a sender of " + std::to_string(shared->getWidth()) + " x " +
+                                    std::to_string(shared->getHeight()));
         return false;
     }
     const GLenum target = GLenum(textureTarget);
     if (target != GL_TEXTURE_2D && target != GL_TEXTURE_RECTANGLE) {
-        reportFailure(where + "texture target " + std::to_string(textureTarget) + " is not supported");
+        reportFailure(sendCall, where + "texture target " + std::to_string(textureTarget) + " is not supported");
         return false;
     }
     // Errors left by earlier calls would otherwise be taken for the read-back's (bounded: without a context
@@ -141,7 +157,7 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
     for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
     }
     if (!glIsTexture(textureID)) {
-        reportFailure(where + "texture " + std::to_string(textureID) + " does not exist in this GL context");
+        reportFailure(sendCall, where + "texture " + std::to_string(textureID) + " does not exist in this GL context");
         return false;
     }
     {
@@ -151,9 +167,9 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
         glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &textureHeight);
         // glGetTexImage writes the whole level: only a texture of exactly this size fits the buffer.
         if (GLuint(textureWidth) != width || GLuint(textureHeight) != height) {
-            reportFailure(where + "texture " + std::to_string(textureID) + " is " + std::to_string(textureWidth) +
-                          " x " + std::to_string(textureHeight) + ", not " + std::to_string(width) + " x " +
-                          std::to_string(height));
+            reportFailure(sendCall, where + "texture " + std::to_string(textureID) + " is " +
+                                        std::to_string(textureWidth) + " x " + std::to_string(textureHeight) +
+                                        ", not " + std::to_string(width) + " x " + std::to_string(height));
             return false;
         }
         readBack.resize(size_t(width) * height * 4);
@@ -161,8 +177,8 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
     }
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        reportFailure(where + "reading texture " + std::to_string(textureID) + " back failed with GL error " +
-                      std::to_string(error));
+        reportFailure(sendCall, where + "reading texture " + std::to_string(textureID) + " back failed with GL error " +
+                                    std::to_string(error));
         return false;
     }
     return keepName() && share(where, invert);
@@ -171,6 +187,6 @@ bool SpoutSender::SendTexture(unsigned int textureID, unsigned int textureTarget
 void SpoutSender::ReleaseSender(unsigned long /*msec*/) {
     if (!shared) return;
     std::string error;
-    if (!shared->release(error)) reportFailure("ReleaseSender(): " + error);
+    if (!shared->release(error)) reportFailure("ReleaseSender(): ", error);
     shared.reset();
 }

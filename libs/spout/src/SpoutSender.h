@@ -6,6 +6,7 @@
 #include <vector>
 
 class SpoutSharedFrame;
+enum class SpoutFailure;
 
 // Shares GL textures with other programs of this machine under a sender name (see SpoutSharedFrame): each
 // frame is read back from the GL as 8-bit BGRA and published to the receivers of that name.
@@ -28,9 +29,11 @@ public:
     // row shared, or the last one with invert. False, with nothing shared, when no sender exists, the size
     // differs from the sender's or from the texture's, or the GL reports an error, and whenever the sender
     // is left unusable. What other processes do to the image is mended here, with one message: a name
-    // removed, renamed or covered is given back, and an image cut short or opened to others is made anew for
-    // this frame (a frame cut again on its way is lost, and the sender stays usable). hostFbo is not needed:
-    // the read-back leaves the framebuffer bindings alone.
+    // removed, renamed or covered is given back, a header changed is written back, and an image cut short or
+    // opened to others is made anew for this frame (a frame cut again on its way is lost, and the sender
+    // stays usable). A name that receivers refuse (a symbolic link, a file of another user or one open to
+    // others put under it) leaves the sender unusable: it is released, and a new one is created once the
+    // name can be had. hostFbo is not needed: the read-back leaves the framebuffer bindings alone.
     bool SendTexture(unsigned int textureID, unsigned int textureTarget, unsigned int width, unsigned int height,
                      bool invert, unsigned int hostFbo);
 
@@ -42,6 +45,8 @@ private:
     bool keepName();
     bool makeImageAnew();
     bool share(const std::string& where, bool invert);
+    // One write of the frame read back; false with the failure logged and its cause.
+    bool write(const std::string& where, bool invert, SpoutFailure& cause);
 
     std::unique_ptr<SpoutSharedFrame> shared;
     std::vector<uint8_t> readBack;

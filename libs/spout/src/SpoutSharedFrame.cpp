@@ -55,6 +55,30 @@ std::string reserveFailure(const std::string& where, size_t size, int errorNumbe
     return systemError(where + "cannot reserve " + std::to_string(size) + " bytes in " + folder, errorNumber);
 }
 
+// The fields that only the sender sets, once, which differ between two headers, named for a message; "" when
+// none does.
+std::string changedFields(const Header& found, const Header& own) {
+    std::string names;
+    auto compare = [&](bool same, const char* field) {
+        if (!same) names += (names.empty() ? "" : ", ") + std::string(field);
+    };
+    compare(found.magic == own.magic, "magic");
+    compare(found.version == own.version, "version");
+    compare(found.width == own.width, "width");
+    compare(found.height == own.height, "height");
+    compare(found.format == own.format, "format");
+    compare(found.stride == own.stride, "stride");
+    compare(found.pid == own.pid, "process");
+    compare(found.state == own.state, "state");
+    compare(found.pixelOffset == own.pixelOffset, "pixel offset");
+    return names;
+}
+
+// A cut zeroes the header; a header forged by another process keeps something of the sender's.
+bool zeroedByACut(const Header& header) {
+    return changedFields(header, Header{}).empty();
+}
+
 } // namespace
 
 bool isSafeSpoutSenderName(const std::string& name) {
@@ -130,26 +154,17 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
         error = reserveFailure(where, size, reserveError);
         return nullptr;
     }
-    Header header{};
-    header.magic = magic;
-    header.version = version;
-    header.width = width;
-    header.height = height;
-    header.format = spoutFormatBGRA8;
-    header.stride = uint32_t(stride);
-    header.pid = ::getpid();
-    header.state = Live;
-    header.pixelOffset = pixelOffsetInObject;
+    frame->width = width;
+    frame->height = height;
+    frame->stride = uint32_t(stride);
+    frame->pixelOffset = pixelOffsetInObject;
+    frame->pid = ::getpid();
+    const Header header = frame->ownHeader();
     if (const int writeError = writeAt(fd, &header, sizeof header, 0)) {
         error = writeError < 0 ? where + "cannot write the image header"
                                : systemError(where + "cannot write the image header", writeError);
         return nullptr;
     }
-    frame->width = width;
-    frame->height = height;
-    frame->stride = uint32_t(stride);
-    frame->pixelOffset = pixelOffsetInObject;
-    frame->pid = header.pid;
     // Alive before it is named: a creator that meets the name never takes it for a dead sender's.
     if (const int lockError = holdLifeLock(fd)) {
         error = systemError(where + "cannot lock its image", lockError);
@@ -188,19 +203,22 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::open(const std::string& name
                 " bytes, less than its header)";
         return nullptr;
     }
+    error = otherVersionOf(fd, path);
+    if (!error.empty()) return nullptr;
     // The header is another process's word: check that it describes an image inside this object.
     if (!isValidHeader(header)) {
         error = "sender \"" + name + "\" has no valid image header (version, format, size or layout)";
+        return nullptr;
+    }
+    // A released image keeps only its header.
+    if (header.state != Live) {
+        error = "sender \"" + name + "\" is " + (header.state == Released ? "released" : "not ready");
         return nullptr;
     }
     const uint64_t needed = imageEndOf(header);
     if (needed > uint64_t(info.st_size)) {
         error = "the image of sender \"" + name + "\" was cut short (" + std::to_string(info.st_size) + " of " +
                 std::to_string(needed) + " bytes)";
-        return nullptr;
-    }
-    if (header.state != Live) {
-        error = "sender \"" + name + "\" is " + (header.state == Released ? "released" : "not ready");
         return nullptr;
     }
     if (!senderLives(fd)) {
@@ -231,6 +249,23 @@ std::vector<SpoutSenderInfo> SpoutSharedFrame::list() {
     return senders;
 }
 
+SpoutSharedFrame::Header SpoutSharedFrame::ownHeader() const {
+    Header header{};
+    header.magic = magic;
+    header.version = version;
+    header.width = width;
+    header.height = height;
+    header.format = spoutFormatBGRA8;
+    header.stride = stride;
+    header.pid = pid;
+    header.state = Live;
+    header.sequence = sequence;
+    header.frameNumber = framesWritten;
+    header.frameTimeNanos = lastFrameTimeNanos;
+    header.pixelOffset = pixelOffset;
+    return header;
+}
+
 SpoutSenderInfo SpoutSharedFrame::getInfo() const {
     SpoutSenderInfo info;
     info.name = name;
@@ -243,7 +278,7 @@ SpoutSenderInfo SpoutSharedFrame::getInfo() const {
 }
 
 bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flipRows, std::string* error,
-                             SpoutFailure* cause) {
+                             SpoutFailure* cause, std::string* notice) {
     auto fail = [&](SpoutFailure failure, int errorNumber) {
         if (cause) *cause = failure;
         if (!error) return false;
@@ -263,12 +298,19 @@ bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flip
                                            : SpoutFailure::Other,
                     writeError);
     };
+    if (notice) notice->clear();
     if (!stillHolds(fd, objectSize)) return fail(SpoutFailure::CutShort, 0);
-    // The sequence and the frame count are this sender's own: values that another process left in the header
-    // must not make a write look finished to readers. A failed write leaves the sequence odd.
-    if (const int writeError = writeAt(fd, &++sequence, sizeof sequence, offsetof(Header, sequence))) {
-        return failWith(writeError);
-    }
+    Header found;
+    if (!readHeader(fd, found)) return fail(SpoutFailure::CutShort, 0);
+    // The header is this sender's own: whatever another process changed in it is written back with the odd
+    // sequence, and said. The sequence and the frame count come from this sender alone and move only once a
+    // frame is written whole, so values that another process left, or a failed write, never make a write look
+    // finished to readers. A header zeroed by a cut stays so, and the write ends as cut short.
+    Header start = ownHeader();
+    const std::string changed = zeroedByACut(found) ? "" : changedFields(found, start);
+    if (zeroedByACut(found)) start = found;
+    start.sequence = sequence + 1;
+    if (const int writeError = writeAt(fd, &start, sizeof start, 0)) return failWith(writeError);
     // The odd sequence reaches the object before any pixel: the kernel's copies keep this thread's order.
     std::atomic_thread_fence(std::memory_order_seq_cst);
     const size_t rowBytes = size_t(width) * 4;
@@ -285,19 +327,27 @@ bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flip
     std::atomic_thread_fence(std::memory_order_seq_cst);
     static_assert(offsetof(Header, frameTimeNanos) == offsetof(Header, frameNumber) + sizeof(uint64_t),
                   "the frame's number and time are written together");
-    const uint64_t numberAndTime[2] = {++framesWritten, monotonicNanos()};
+    const uint64_t numberAndTime[2] = {framesWritten + 1, monotonicNanos()};
     if (const int writeError = writeAt(fd, numberAndTime, sizeof numberAndTime, offsetof(Header, frameNumber))) {
         return failWith(writeError);
     }
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (const int writeError = writeAt(fd, &++sequence, sizeof sequence, offsetof(Header, sequence))) {
+    const uint64_t finished = sequence + 2;
+    if (const int writeError = writeAt(fd, &finished, sizeof finished, offsetof(Header, sequence))) {
         return failWith(writeError);
     }
     // A cut during the copy zeroed the header, which pwrite does not restore: no reader takes the object any
     // more.
     Header shared;
-    if (!readHeader(fd, shared) || shared.magic != magic || shared.state != Live) {
+    if (!stillHolds(fd, objectSize) || !readHeader(fd, shared) || zeroedByACut(shared)) {
         return fail(SpoutFailure::CutShort, 0);
+    }
+    sequence = finished;
+    framesWritten = numberAndTime[0];
+    lastFrameTimeNanos = numberAndTime[1];
+    if (notice && !changed.empty()) {
+        *notice = "sender \"" + name + "\": another process changed the " + changed + " in the header of " +
+                  pathOf(name) + "; it is written back";
     }
     if (cause) *cause = SpoutFailure::None;
     return true;
@@ -320,9 +370,17 @@ SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
                  ", so other users may have opened it; a new image is made";
         return NameCheck::MakeAnew;
     }
+    // The name as receivers meet it: never through a link, and only a file that they would use.
     struct stat named;
-    const bool nameFree = stat(path.c_str(), &named) != 0;
-    if (!nameFree && named.st_dev == object.st_dev && named.st_ino == object.st_ino) return NameCheck::Kept;
+    const bool nameFree = lstat(path.c_str(), &named) != 0;
+    if (!nameFree) {
+        const std::string refusal = refusalOfName(named, path);
+        if (!refusal.empty()) {
+            notice = where + refusal;
+            return NameCheck::Refused;
+        }
+        if (named.st_dev == object.st_dev && named.st_ino == object.st_ino) return NameCheck::Kept;
+    }
     const std::string change = "another process " + (nameFree ? "removed " + path : "put another file under " + path);
     // An object whose last name went can never be named again.
     if (object.st_nlink == 0) {
@@ -334,7 +392,11 @@ SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
         notice = error;
         return NameCheck::MakeAnew;
     }
-    notice = where + (nameFree ? "another process renamed " + path : change) + "; the image is named again";
+    // Renaming and removing one of several names leave the same trace.
+    notice =
+        where +
+        (nameFree ? "another process renamed " + path + ", or removed it while the image had another name" : change) +
+        "; the image is named again";
     return NameCheck::NamedAgain;
 }
 
@@ -347,7 +409,8 @@ bool SpoutSharedFrame::release(std::string& error) {
     const std::string path = pathOf(name);
     bool released = true;
     // Marked released, the object is stale for every reader and creator, whatever becomes of its name; an
-    // object cut below its header is stale already.
+    // object cut below its header is stale already. Then its pages go back, whatever other names or
+    // descriptors keep it, so that a new image fits where one fits.
     if (stillHolds(fd, sizeof(Header))) {
         const uint32_t state = Released;
         if (const int writeError = writeAt(fd, &state, sizeof state, offsetof(Header, state))) {
@@ -355,11 +418,20 @@ bool SpoutSharedFrame::release(std::string& error) {
                                    : systemError(where + "cannot mark its image released", writeError);
             released = false;
         }
+        if (ftruncate(fd, off_t(sizeof(Header))) != 0) {
+            const int failure = errno;
+            if (!error.empty()) error += "; ";
+            error += systemError(where + "cannot give back the space of its released image", failure);
+            released = false;
+        }
     }
     dropLifeLock(fd);
+    // Only this sender names its object: a name that names it no longer is never given to it again.
+    if (!namesObject(path, fd)) return released;
     if (const int failure = lockName(fd, releasePatience)) {
         if (!error.empty()) error += "; ";
-        error += where + lockFailure(path, failure) + "; its released image stays until the name is created again";
+        error += where + lockFailure(path, failure) +
+                 "; its released image keeps the name until the next sender of that name replaces it";
         return false;
     }
     // Remove the name only while it still names this object.
@@ -369,7 +441,13 @@ bool SpoutSharedFrame::release(std::string& error) {
 }
 
 SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t lastNumber) {
-    if (!stillHolds(fd, objectSize)) return ReadResult::CutShort;
+    // A sender that withdrew its image cut it to its header, marked released.
+    auto cutOrReleased = [this] {
+        Header header;
+        const bool released = readHeader(fd, header) && header.magic == magic && header.state == Released;
+        return released ? ReadResult::Released : ReadResult::CutShort;
+    };
+    if (!stillHolds(fd, objectSize)) return cutOrReleased();
     if (!senderLives(fd)) return ReadResult::Released;
     const size_t rowBytes = size_t(width) * 4;
     const uint64_t giveUpAt = monotonicNanos() + readPatienceNanos;
@@ -378,8 +456,8 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
     uint64_t sequenceUnderWay = 0;
     bool sameWriteUnderWay = true;
     do {
-        // The magic is written once, at creation: a cut zeroes it for good, so a header that still has it
-        // after the copy proves the copy met no cut.
+        // A cut zeroes the magic, and only the sender writes it back, with a new sequence: a header that has
+        // it and the same sequence after the copy proves the copy met no cut.
         Header before;
         if (!readHeader(fd, before) || before.magic != magic) return ReadResult::CutShort;
         if (before.state != Live) return ReadResult::Released;
@@ -397,7 +475,8 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
         if (!readAt(fd, numberAndTime, sizeof numberAndTime, offsetof(Header, frameNumber))) {
             return ReadResult::CutShort;
         }
-        if (numberAndTime[0] <= lastNumber) return ReadResult::NoNewFrame;
+        // Another process may have written any number: only the last one received is not new.
+        if (numberAndTime[0] == lastNumber) return ReadResult::NoNewFrame;
         std::atomic_thread_fence(std::memory_order_seq_cst);
         scratch.resize(rowBytes * height);
         bool copied = true;
@@ -408,7 +487,7 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
                 copied = readAt(fd, scratch.data() + size_t(y) * rowBytes, rowBytes, pixelOffset + size_t(y) * stride);
             }
         }
-        if (!copied) return ReadResult::CutShort;
+        if (!copied) return cutOrReleased();
         std::atomic_thread_fence(std::memory_order_seq_cst);
         Header after;
         if (!readHeader(fd, after) || after.magic != magic) return ReadResult::CutShort;

@@ -71,7 +71,8 @@ public:
         uint64_t pixelOffset; // from the start of the object
     };
     static constexpr uint32_t magic = 0x5053504b; // "KPSP"
-    static constexpr uint32_t version = 1;
+    // 2: a sender lives while it holds the life lock (1: while its process existed).
+    static constexpr uint32_t version = 2;
     // Creating: zero-filled, never under a name; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
 
@@ -79,8 +80,10 @@ public:
     enum class ReadResult { NewFrame, NoNewFrame, Busy, MidFrame, Released, CutShort };
     // Kept: the name names this image, open to this user alone. NamedAgain: another process removed,
     // renamed or covered the name, and the image has it again. MakeAnew: the image cannot keep the name (its
-    // mode was changed, so others may have opened it, or the name was removed for good).
-    enum class NameCheck { Kept, NamedAgain, MakeAnew };
+    // mode was changed, so others may have opened it, or the name was removed for good). Refused: what is
+    // under the name is one that receivers refuse (a symbolic link, another user's file or one open to
+    // others), and the name cannot be had while it stays.
+    enum class NameCheck { Kept, NamedAgain, MakeAnew, Refused };
 
     // Whether a header describes an image of this version; imageEndOf (valid headers only) is where its
     // pixels end, computed without wrap.
@@ -93,33 +96,36 @@ public:
 
     // Makes the object of a new sender, its space reserved. Refused (null, with the reason in error and, when
     // given, the cause) for an unsafe name, a size outside 1..16384, too little space in /dev/shm, a name
-    // that a live sender holds, one whose lock another process holds, or an object under the name that is
-    // not this user's alone; the object of a dead or released sender is replaced. Never waits for another
-    // process.
+    // that a live sender holds, one whose lock another process holds, an object under the name that is not
+    // this user's alone, or an image of another version; the object of a dead or released sender is
+    // replaced. Never waits for another process, and never takes the lock of a live sender's object.
     static std::unique_ptr<SpoutSharedFrame> create(const std::string& name, uint32_t width, uint32_t height,
                                                     std::string& error, SpoutFailure* cause = nullptr);
     // Opens a live sender's object for reading; null with the reason in error when there is none, it is not
-    // this user's alone, or its header does not describe a valid image.
+    // this user's alone, it is of another version, or its header does not describe a valid image.
     static std::unique_ptr<SpoutSharedFrame> open(const std::string& name, std::string& error);
     // The live senders.
     static std::vector<SpoutSenderInfo> list();
 
     // Sender: publishes one frame of height rows of 4 * width bytes, rows sourceStride bytes apart, the
-    // first row the top one unless flipRows is set. False (with the reason in error and the cause, when
-    // given) when the frame could not be written whole: another process cut the object short, or the space
-    // it freed so is taken. The object is then gone, and the sender makes a new one.
+    // first row the top one unless flipRows is set, and writes the whole header back (notice, when given,
+    // says what another process had changed in it, or is ""). False (with the reason in error and the cause,
+    // when given) when the frame could not be written whole: another process cut the object short, or the
+    // space it freed so is taken. The object is then gone, and the sender makes a new one; readers never take
+    // the frame of a failed write, even when the sender writes again into the same object.
     bool write(const uint8_t* rows, size_t sourceStride, bool flipRows, std::string* error = nullptr,
-               SpoutFailure* cause = nullptr);
+               SpoutFailure* cause = nullptr, std::string* notice = nullptr);
     // Sender: whether its name still names this image; names it again where it can, with what another
     // process did in notice (NamedAgain and MakeAnew).
     NameCheck keepName(std::string& notice);
-    // Sender: marks the object released and removes its name, unless another sender has it by now. False
-    // (with the reason in error) when the mark could not be written, or the name could not be removed
-    // because another process held its lock; the released object is then replaced by the next creator.
+    // Sender: marks the object released, cuts it to its header (which gives its space back, whatever other
+    // names it has) and removes its name, unless another sender has it by now. False (with the reason in
+    // error) when the mark could not be written, or the name could not be removed because another process
+    // held its lock; the released object is then replaced by the next creator.
     bool release(std::string& error);
 
-    // Reader: copies the newest frame into frame when its number is above lastNumber; frame is left as it
-    // was otherwise. Busy when no consistent copy could be made within a few milliseconds, MidFrame when the
+    // Reader: copies the newest frame into frame when its number is not lastNumber; frame is left as it was
+    // otherwise. Busy when no consistent copy could be made within a few milliseconds, MidFrame when the
     // sender stayed in the middle of a frame that long; Released when the sender withdrew the object or
     // ended; CutShort when another process cut the object short since it was opened, even if it grew back.
     ReadResult read(SpoutFrame& frame, uint64_t lastNumber);
@@ -133,6 +139,8 @@ public:
 
 private:
     SpoutSharedFrame(std::string name, int fd, size_t objectSize);
+    // Sender: the header as it wrote it last.
+    Header ownHeader() const;
 
     std::string name;
     int fd = -1;
@@ -147,6 +155,7 @@ private:
     // Sender: its own sequence and frame count, never read back from the shared header.
     uint64_t sequence = 0;
     uint64_t framesWritten = 0;
+    uint64_t lastFrameTimeNanos = 0;
     // Reader: the copy under way, kept until it proves whole.
     std::vector<uint8_t> scratch;
 };
