@@ -4,6 +4,7 @@
 // back.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,20 @@ TEST(SpoutSharedFrameLifeLock, ADeadSendersImageLockedInPartByAnotherProcessIsSt
         EXPECT_TRUE(again) << error;
         holder.release();
     }
+}
+
+TEST(SpoutSharedFrameLifeLock, ACreatorRefusedALiveSendersNameSaysSoWhoeverHoldsItsNameLock) {
+    const std::string name = testSenderName("live-locked");
+    auto sender = createOrFail(name, 4, 4);
+    ASSERT_TRUE(sender);
+    // Another creator's look at the name, or any process, holding the lock for a moment.
+    LockHolder holder(objectPath(name), [](int fd) { return flock(fd, LOCK_EX) == 0; });
+    ASSERT_TRUE(holder.holds());
+    std::string error;
+    EXPECT_EQ(SpoutSharedFrame::create(name, 4, 4, error), nullptr);
+    const std::string process = std::to_string(getpid());
+    EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + process + "; end process " +
+                         process + ", or run one of the two under scripts/in-netns --private-shm");
 }
 
 TEST(SpoutSharedFrameVersion, AnImageOfAnotherVersionIsRefusedWithWhyAndNeverReplaced) {
