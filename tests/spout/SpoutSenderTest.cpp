@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -390,4 +392,48 @@ TEST(SpoutSenderWithoutSpace, SaysSoOnceRetriesCostNothingAndSharesOnceThereIsSp
         64 * 1024);
     if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
     EXPECT_EQ(result.failure, "");
+}
+
+TEST_F(SpoutSenderGL, AnImageIsMadeAnewWhereOnlyOneImageFits) {
+    // This thread, and the receivers it starts, get a /dev/shm of their own with room for one 64 x 32 image
+    // (three pages) beside the filler; the window's other threads never use /dev/shm.
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("test-shm", "/dev/shm", "tmpfs", 0, "mode=1777,size=65536") != 0) {
+        GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    }
+    const std::string name = "one", path = objectPath(name);
+    ofFbo fbo;
+    fbo.allocate(64, 32);
+    drawQuadrants(fbo, 64, 32);
+    {
+        SharedMemoryFiller filler;
+        ASSERT_TRUE(filler.fillLeaving(3 * 4096));
+        SpoutSender sender;
+        ASSERT_TRUE(sender.CreateSender(name.c_str(), 64, 32, 87));
+        ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+        const NameChange changes[] = {
+            {"opened to others", [](const std::string& at, const std::string&) { return chmod(at.c_str(), 0644) == 0; },
+             "another process changed the mode of %s to 0644, so other users may have opened it; a new image is made"},
+            {"removed", [](const std::string& at, const std::string&) { return unlink(at.c_str()) == 0; },
+             "another process removed %s; a new image is made"},
+        };
+        for (const NameChange& change : changes) {
+            SCOPED_TRACE(change.what);
+            ASSERT_TRUE(change.make(path, ""));
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(send(sender, fbo.getTexture(), false)) << "not made anew in the space of the one it replaces";
+            const std::string warned = testing::internal::GetCapturedStdout();
+            const std::string failed = testing::internal::GetCapturedStderr();
+            std::string notice = change.notice;
+            notice.replace(notice.find("%s"), 2, path);
+            EXPECT_EQ(warned, "[warning] SpoutSender: SendTexture(): sender \"one\": " + notice + "\n");
+            EXPECT_EQ(failed, "");
+            const ProgramResult received = runSpoutReceive({"raw", name, "--frames", "1", "--timeout", "5"});
+            EXPECT_EQ(received.status, 0);
+            EXPECT_EQ(pixelOf(received.output, 64, 63, 0), green);
+        }
+        sender.ReleaseSender(0);
+    }
+    umount2("/dev/shm", MNT_DETACH);
 }
