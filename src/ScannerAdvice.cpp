@@ -14,8 +14,8 @@ std::string degrees(float value) {
     return text;
 }
 
-std::string scanner(const std::string& host, const std::string& portText) {
-    return "URG at \"IP\" " + host + ", \"Port\" " + portText + ": ";
+std::string scanner(const std::string& window, const std::string& host, const std::string& portText) {
+    return window + " at \"IP\" " + host + ", \"Port\" " + portText + ": ";
 }
 
 bool isNumericIPv4(const std::string& host) {
@@ -25,8 +25,9 @@ bool isNumericIPv4(const std::string& host) {
 
 } // namespace
 
-std::string openFailureAdvice(const std::string& error, const std::string& host, const std::string& portText) {
-    const std::string prefix = scanner(host, portText);
+std::string openFailureAdvice(const std::string& error, const std::string& window, const std::string& host,
+                              const std::string& portText) {
+    const std::string prefix = scanner(window, host, portText);
     const int port = ofToInt(portText);
     if (port < 1 || port > 65535)
         return prefix + "\"Port\" reads as " + std::to_string(port) +
@@ -45,11 +46,11 @@ std::string openFailureAdvice(const std::string& error, const std::string& host,
     return prefix + "could not be opened (" + error + ")";
 }
 
-std::string scanRangeAdvice(const std::string& error, const std::string& host, const std::string& portText,
-                            const ScanRangeRequest& range) {
+std::string scanRangeAdvice(const std::string& error, const std::string& window, const std::string& host,
+                            const std::string& portText, const ScanRangeRequest& range) {
     if (error != "scanning parameter error.") return "";
-    std::string text = scanner(host, portText) + "the scanning range \"Min Degree\" " + degrees(range.askedFirst) +
-                       " to \"Max Degree\" " + degrees(range.askedLast);
+    std::string text = scanner(window, host, portText) + "the scanning range \"Min Degree\" " +
+                       degrees(range.askedFirst) + " to \"Max Degree\" " + degrees(range.askedLast);
     if (range.takenFirst != range.askedFirst || range.takenLast != range.askedLast)
         text += " (taken as " + degrees(range.takenFirst) + " to " + degrees(range.takenLast) +
                 ": each bound is kept within " + degrees(range.parameterMin) + " to " + degrees(range.parameterMax) +

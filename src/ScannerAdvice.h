@@ -3,10 +3,12 @@
 #include <string>
 
 // Console lines that name the value at fault when a scanner cannot be used, beside the driver's own error
-// texts. Each returns an empty text when it has nothing to add.
+// texts. Each returns an empty text when it has nothing to add, and names the scanner's window first
+// ("URG 0"), as two windows may use one address.
 
 // After a failed open of host and port (the "IP" and "Port" texts as tried) with the driver's error text.
-std::string openFailureAdvice(const std::string& error, const std::string& host, const std::string& portText);
+std::string openFailureAdvice(const std::string& error, const std::string& window, const std::string& host,
+                              const std::string& portText);
 
 // The scanning range the user asked for, the bounds taken from it (each kept within the parameters' range
 // on its own), and the range the sensor covers, after the sensor refused the range.
@@ -20,5 +22,5 @@ struct ScanRangeRequest {
     float sensorFirst = 0;
     float sensorLast = 0;
 };
-std::string scanRangeAdvice(const std::string& error, const std::string& host, const std::string& portText,
-                            const ScanRangeRequest& range);
+std::string scanRangeAdvice(const std::string& error, const std::string& window, const std::string& host,
+                            const std::string& portText, const ScanRangeRequest& range);

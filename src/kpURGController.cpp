@@ -91,6 +91,10 @@ kpURGController::~kpURGController() {
     waitForThread(false);
 }
 
+void kpURGController::setWindowName(const std::string& name) {
+    windowName = name;
+}
+
 void kpURGController::start() {
     if (!isThreadRunning()) startThread();
 }
@@ -234,7 +238,7 @@ void kpURGController::readUntilFailure(ScanProcessor& processor) {
     } else {
         std::printf("failed to open!!!%s\n", driver.what());
         std::fflush(stdout);
-        advise(openFailureAdvice(driver.what(), triedAddress, triedPort));
+        advise(openFailureAdvice(driver.what(), windowName, triedAddress, triedPort));
     }
     if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
 
@@ -297,7 +301,7 @@ bool kpURGController::startScanning() {
         range.parameterMax = highestDegree;
         range.sensorFirst = sensorMinDegree;
         range.sensorLast = sensorMaxDegree;
-        advise(scanRangeAdvice(driver.what(), triedAddress, triedPort, range));
+        advise(scanRangeAdvice(driver.what(), windowName, triedAddress, triedPort, range));
         return false;
     }
     if (!driver.start_measurement(qrk::Lidar::Distance, qrk::Lidar::Infinity_times, 0)) return false;

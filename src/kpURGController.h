@@ -28,6 +28,8 @@ public:
     virtual void update();
 
     ofParameterGroup& getParameterGroup() { return group; }
+    // The name its console lines give the scanner ("URG 0"; "URG" until set). Before start() only.
+    void setWindowName(const std::string& name);
     // Starts the thread unless it runs already.
     void start();
     // Points of the front scan in sensor millimetres; unchanged until the next update().
@@ -132,4 +134,5 @@ private:
     std::string triedAddress;
     std::string triedPort;
     std::string lastAdvice;
+    std::string windowName = "URG";
 };

@@ -1,9 +1,9 @@
+#include "ScannerCount.h"
 #include "ofApp.h"
 #include "ofxURGApp.h"
 
 #include "ofAppRunner.h"
 #include "ofMainLoop.h"
-#include "ofUtils.h"
 #include "ofWindowSettings.h"
 
 #include <cstdio>
@@ -26,6 +26,13 @@ int endForWantOfAWindow() {
 // sharing the first window's GL context so the compositor can draw every scanner's blob image.
 int main(int argc, char* argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // captured output keeps the order of printf and log lines
+    const ScannerCount scanners = readScannerCount(argc, argv);
+    if (!scanners.notice.empty()) std::fprintf(stderr, "%s\n", scanners.notice.c_str());
+    if (!scanners.refusal.empty()) {
+        std::fputs(scanners.refusal.c_str(), stderr);
+        return 2;
+    }
+
     ofGLFWWindowSettings settings;
     settings.setSize(1024, 768);
     settings.title = "";
@@ -52,9 +59,10 @@ int main(int argc, char* argv[]) {
     // SIGINT and SIGTERM end the program as closing its windows does: scanners stopped, image withdrawn.
     ofCloseWindowsOnTerminationSignals();
 
-    const int count = argc > 1 ? ofToInt(argv[1]) : 1;
+    // A termination signal stops the start-up between two windows; the main loop's first pass then closes
+    // the windows that are open.
     std::vector<std::shared_ptr<ofxURGApp>> apps;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < scanners.count && !ofTerminationSignalPending(); ++i) {
         std::shared_ptr<ofAppBaseWindow> window = ofCreateWindow(settings);
         if (!window) return endForWantOfAWindow();
         auto app = std::make_shared<ofxURGApp>(i);
@@ -63,12 +71,19 @@ int main(int argc, char* argv[]) {
         ofRunApp(window, app);
     }
 
-    auto compositor = std::make_shared<ofApp>(apps);
-    std::shared_ptr<ofAppBaseWindow> compositorWindow = ofCreateWindow(settings);
-    if (!compositorWindow) return endForWantOfAWindow();
-    ofRunApp(compositorWindow, compositor);
+    std::shared_ptr<ofApp> compositor;
+    std::shared_ptr<ofAppBaseWindow> compositorWindow;
+    if (!ofTerminationSignalPending()) {
+        compositor = std::make_shared<ofApp>(apps);
+        compositorWindow = ofCreateWindow(settings);
+        if (!compositorWindow) return endForWantOfAWindow();
+        ofRunApp(compositorWindow, compositor);
+    }
 
     ofRunMainLoop();
+    // Every scanner thread is asked to stop before the first is joined, so that their last pauses pass
+    // together rather than one after the other.
+    for (const std::shared_ptr<ofxURGApp>& app : apps) app->controller.stopThread();
     apps.clear();
     compositor.reset();
     compositorWindow.reset();

@@ -20,7 +20,10 @@ std::string makeFileName(const std::string& base, int index) {
     return base + "_" + std::to_string(index) + ".xml";
 }
 
-ofxURGApp::ofxURGApp(int index) : index(index) {}
+// The controller's console lines name the window as its title does.
+ofxURGApp::ofxURGApp(int index) : index(index) {
+    controller.setWindowName("URG " + std::to_string(index));
+}
 
 // The views leave the window's frame as they are destroyed.
 ofxURGApp::~ofxURGApp() = default;

@@ -111,20 +111,24 @@ TEST(ControllerMessages, ABusyScannerIsNamedAsHeldByAnotherClient) {
     ConsoleCapture console;
     Simulator simulator;
     kpURGController holder;
+    holder.setWindowName("URG 0");
     set(holder, "IP", "127.0.0.1");
     set(holder, "Port", simulator.port());
     holder.start();
     ASSERT_TRUE(waitFor(console, holder, "opened!!!", 1)) << console.out();
 
+    // Both on one address: the line names the window that was turned away.
     kpURGController second;
+    second.setWindowName("URG 1");
     set(second, "IP", "127.0.0.1");
     set(second, "Port", simulator.port());
     second.start();
     ASSERT_TRUE(waitFor(console, second, "failed to open!!!", 3)) << console.out();
-    EXPECT_EQ(console.count("URG at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() +
+    EXPECT_EQ(console.count("URG 1 at \"IP\" 127.0.0.1, \"Port\" " + simulator.port() +
                             ": the connection was closed at once: a scanner serves one client at a time"),
               1)
         << console.out();
+    EXPECT_EQ(console.count("URG 0 at"), 0) << console.out();
 }
 
 struct RangeCase {

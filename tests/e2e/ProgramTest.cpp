@@ -138,4 +138,16 @@ TEST(TwoScanners, OpenTwoScannerWindowsBesideTheCompositorAndExitWithZero) {
     EXPECT_EQ(run->program->waitForExit(15), 0) << run->log();
 }
 
+TEST(TwoScannersOnOneAddress, TheLineAboutTheBusyScannerNamesTheWindowTurnedAway) {
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
+    // No panel files: both windows keep 192.168.0.10, where one simulator serves one client at a time.
+    const ProgramWithSimulators run("one-address", 2, {"192.168.0.10"});
+    const std::string busy = " at \"IP\" 192.168.0.10, \"Port\" 10940: the connection was closed at once";
+    ASSERT_TRUE(waitFor([&] { return run.log().find(busy) != std::string::npos; }, 60)) << run.log();
+    const std::string log = run.log();
+    const bool first = log.find("URG 0" + busy) != std::string::npos;
+    const bool second = log.find("URG 1" + busy) != std::string::npos;
+    EXPECT_TRUE(first != second) << "one window, named as in its title:\n" << log;
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -142,6 +144,44 @@ TEST(ProgramShutdown, SigtermAndSigintEndItAsClosingItsWindowsDoes) {
         EXPECT_NE(sent.find("QT\n", sent.rfind("MD")), std::string::npos) << "the scanner was left streaming";
         EXPECT_FALSE(fs::exists("/dev/shm/spout-URG")) << "the shared image was left behind";
         EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+        fs::remove_all(folder);
+    }
+}
+
+namespace {
+
+// Counted from the log: every scanner window prints this line once, in its set-up.
+size_t scannerWindowsSetUp(const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("_load_shader()\n"); at != std::string::npos; at = log.find("_load_shader()\n", at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(ProgramShutdown, ATerminationSignalDuringAStartUpOfManyWindowsStopsItBetweenTwoWindows) {
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        const fs::path folder = programCopy("startup-signal");
+        ChildProcess program({(folder / "urgcalib").string(), "16"}, (folder / "program.log").string());
+        const auto log = [&] { return readFile((folder / "program.log").string()); };
+        // Once the first window is set up the handler is in place, and fifteen windows are still to come.
+        ASSERT_TRUE(waitFor([&] { return scannerWindowsSetUp(log()) >= 1; }, 60)) << log();
+        const size_t before = scannerWindowsSetUp(log());
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(program.pid(), signal), 0);
+        EXPECT_EQ(program.waitForExit(60), 0) << log();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        const size_t opened = scannerWindowsSetUp(log());
+        std::printf("%zu scanner windows set up at the signal, %zu in all; ended %.2f s after it\n", before, opened,
+                    seconds);
+        // The window being set up when the signal came, and one that finished between the count and the kill.
+        EXPECT_LE(opened, before + 2) << "windows went on opening after the signal\n" << log();
+        if (opened < 16) {
+            EXPECT_EQ(log().find("'URG' is created"), std::string::npos) << "the compositor opened after the signal";
+        }
         fs::remove_all(folder);
     }
 }

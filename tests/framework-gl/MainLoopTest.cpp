@@ -103,9 +103,12 @@ TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
         ofRunApp(first, a);
         ofRunApp(second, b);
         ofCloseWindowsOnTerminationSignals();
+        EXPECT_FALSE(ofTerminationSignalPending());
         // One that comes before the loop runs counts as well; its handler then gives way to the default.
         ASSERT_EQ(std::raise(signal), 0);
+        EXPECT_TRUE(ofTerminationSignalPending()) << "a start-up could not tell it to stop opening windows";
         EXPECT_EQ(ofRunMainLoop(), 0);
+        EXPECT_FALSE(ofTerminationSignalPending()) << "the signal was taken up by the loop";
         EXPECT_EQ(journal, (std::vector<std::string>{"a setup", "b setup", "a exit", "b exit"}));
         EXPECT_TRUE(first->isClosed() && second->isClosed());
     }

@@ -738,6 +738,7 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnOddSequenceLeftInTheHeaderNeitherP
 TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
     const std::string nobody = testSenderName("nobody");
     const std::string missing = "spout-receive: no sender named \"" + nobody + "\"\n";
+    const std::string framesRefused = "spout-receive: --frames needs a whole number from 1 to 1000000000\n";
     struct Case {
         std::vector<std::string> arguments;
         int status;
@@ -752,6 +753,16 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
         {{"png", nobody, "/dev/null", "--timeout", "30"}, 1, missing},
         {{"raw", nobody, "--frames", "1", "--timeout", "30"}, 1, missing},
         {{"copy"}, 2, "usage: spout-receive list\n"},
+        // Waits longer than any real one are taken (they never end); a frame count is a whole number.
+        {{"png", nobody, "/dev/null", "--timeout", "inf"}, 1, missing},
+        {{"raw", nobody, "--frames", "1000000000", "--timeout", "1e300"}, 1, missing},
+        {{"raw", nobody, "--frames", "0.5"}, 2, framesRefused},
+        {{"raw", nobody, "--frames", "1e300"}, 2, framesRefused},
+        {{"raw", nobody, "--frames", "0"}, 2, framesRefused},
+        {{"raw", nobody, "--frames", "1000000001"}, 2, framesRefused},
+        {{"raw", nobody, "--frames", "-1"}, 2, framesRefused},
+        {{"raw", nobody, "--frames"}, 2, framesRefused},
+        {{"rate", nobody, "--wait", "nan"}, 2, "spout-receive: --wait needs a number that is not negative\n"},
     };
     const char* const display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
@@ -786,22 +797,28 @@ TEST(SpoutReceiveProgram, WaitsForASenderOnlyWhenAskedAndNoLongerThanAsked) {
     EXPECT_EQ(absent.output, "spout-receive: waiting up to 0.5 s for sender \"" + nobody +
                                  "\"\nspout-receive: no sender named \"" + nobody + "\"\n");
 
-    // The sender comes only once the program says that it waits, so the program surely met no sender.
-    const std::string name = testSenderName("late");
-    FILE* stream = popen((spoutReceiveCommand({"raw", name, "--frames", "1", "--wait", "30"}) + " 2>&1").c_str(), "r");
-    ASSERT_NE(stream, nullptr);
-    char line[256] = "";
-    ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
-    EXPECT_EQ(std::string(line), "spout-receive: waiting up to 30 s for sender \"" + name + "\"\n");
-    auto sender = createOrFail(name, 4, 2);
-    ASSERT_TRUE(sender);
-    sender->write(patternFrame(4, 2, 1).data(), 16, false);
-    std::string received;
-    for (size_t n; (n = std::fread(line, 1, sizeof line, stream)) > 0;) received.append(line, n);
-    const std::string frame(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32);
-    EXPECT_TRUE(contains(received, "streaming \"" + name + "\" as raw bgra 4x2")) << received;
-    ASSERT_GE(received.size(), frame.size());
-    EXPECT_EQ(received.substr(received.size() - frame.size()), frame) << "the frame, last";
-    const int status = pclose(stream);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The sender comes only once the program says that it waits, so the program surely met no sender. A wait
+    // longer than any real one waits as well, without overflowing.
+    const std::pair<std::string, std::string> waits[] = {{"30", "30"}, {"1e300", "1e+300"}, {"inf", "inf"}};
+    for (const auto& [wait, said] : waits) {
+        SCOPED_TRACE("--wait " + wait);
+        const std::string name = testSenderName("late-" + wait);
+        FILE* stream =
+            popen((spoutReceiveCommand({"raw", name, "--frames", "1", "--wait", wait}) + " 2>&1").c_str(), "r");
+        ASSERT_NE(stream, nullptr);
+        char line[256] = "";
+        ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
+        EXPECT_EQ(std::string(line), "spout-receive: waiting up to " + said + " s for sender \"" + name + "\"\n");
+        auto sender = createOrFail(name, 4, 2);
+        ASSERT_TRUE(sender);
+        sender->write(patternFrame(4, 2, 1).data(), 16, false);
+        std::string received;
+        for (size_t n; (n = std::fread(line, 1, sizeof line, stream)) > 0;) received.append(line, n);
+        const std::string frame(reinterpret_cast<const char*>(patternFrame(4, 2, 1).data()), 32);
+        EXPECT_TRUE(contains(received, "streaming \"" + name + "\" as raw bgra 4x2")) << received;
+        ASSERT_GE(received.size(), frame.size());
+        EXPECT_EQ(received.substr(received.size() - frame.size()), frame) << "the frame, last";
+        const int status = pclose(stream);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << received;
+    }
 }

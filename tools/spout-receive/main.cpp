@@ -1,8 +1,9 @@
 // spout-receive: the receiving end of a shared image, for people and for other programs.
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,16 +32,37 @@ struct Options {
     double waitSeconds = 0;     // for a sender that does not exist yet
 };
 
+// A frame count above this is no real one (about 290 days at 40 frames a second).
+constexpr long mostFrames = 1000000000;
+
 bool parseNumber(const char* text, double& value) {
     char* end = nullptr;
     value = std::strtod(text, &end);
     return end != text && *end == '\0' && value >= 0;
 }
 
+// Decimal digits only, from 1 to most.
+bool parseCount(const char* text, long most, long& count) {
+    const std::string digits = text;
+    if (digits.empty() || digits.size() > std::to_string(most).size() ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    count = std::stol(digits);
+    return count >= 1 && count <= most;
+}
+
 // Parses the options after the positional arguments; prints the problem and returns false when one is wrong.
 bool parseOptions(int argc, char** argv, int first, Options& options) {
     for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--frames") {
+            if (i + 1 >= argc || !parseCount(argv[i + 1], mostFrames, options.frames)) {
+                std::fprintf(stderr, "spout-receive: --frames needs a whole number from 1 to %ld\n", mostFrames);
+                return false;
+            }
+            ++i;
+            continue;
+        }
         double value = 0;
         if (i + 1 >= argc || !parseNumber(argv[i + 1], value)) {
             std::fprintf(stderr, "spout-receive: %s needs a number that is not negative\n", option.c_str());
@@ -49,8 +71,6 @@ bool parseOptions(int argc, char** argv, int first, Options& options) {
         ++i;
         if (option == "--timeout") {
             options.timeoutSeconds = value;
-        } else if (option == "--frames") {
-            options.frames = long(value);
         } else if (option == "--seconds") {
             options.seconds = value;
         } else if (option == "--wait") {
@@ -67,10 +87,12 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// What is left of seconds since start, for a wait; negative seconds: no end.
+// What is left of seconds since start, for one wait of at most the receiver's longest; negative seconds: no
+// end. Seconds longer than any real wait (1e300, inf) never end either.
 std::chrono::milliseconds timeLeft(Clock::time_point start, double seconds) {
-    if (seconds < 0) return SpoutChangeWatch::longestWait;
     const double left = seconds - secondsSince(start);
+    if (seconds < 0 || left * 1000 >= double(SpoutChangeWatch::longestWait.count()))
+        return SpoutChangeWatch::longestWait;
     return std::chrono::milliseconds(left > 0 ? long(left * 1000) + 1 : 0);
 }
 
@@ -198,9 +220,9 @@ int printRate(const std::string& name, const Options& options) {
     uint64_t firstNumber = 0, lastNumber = 0;
     if (first == SpoutFrameReceiver::Status::NewFrame) firstNumber = lastNumber = frame.number;
     // One line per whole second of the run: --seconds N prints N lines.
-    const long lines = long(options.seconds);
+    const double lines = std::floor(options.seconds);
     long printed = 0;
-    while (options.seconds == 0 || printed < lines || secondsSince(start) < options.seconds) {
+    while (options.seconds == 0 || double(printed) < lines || secondsSince(start) < options.seconds) {
         const SpoutFrameReceiver::Status status = receiver.receive(frame);
         if (status == SpoutFrameReceiver::Status::NewFrame) {
             // A new object under the same name counts from 1 again.

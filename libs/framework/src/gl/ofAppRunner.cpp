@@ -18,6 +18,10 @@ void ofCloseWindowsOnTerminationSignals() {
     ofMainLoop::closeWindowsOnTerminationSignals();
 }
 
+bool ofTerminationSignalPending() {
+    return ofMainLoop::terminationSignalPending();
+}
+
 std::shared_ptr<ofAppBaseWindow> ofGetCurrentWindow() {
     return ofGetMainLoop()->getCurrentWindow();
 }

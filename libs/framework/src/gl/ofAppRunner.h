@@ -19,6 +19,8 @@ void ofRunApp(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_
 int ofRunMainLoop();
 // SIGINT and SIGTERM close every window from then on, so the main loop ends as if the user closed them.
 void ofCloseWindowsOnTerminationSignals();
+// True from such a signal until the main loop's next pass has asked every window to close.
+bool ofTerminationSignalPending();
 
 // The main loop's current window: the one being updated or drawn, or whose event is being notified.
 std::shared_ptr<ofAppBaseWindow> ofGetCurrentWindow();

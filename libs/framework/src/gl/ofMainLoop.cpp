@@ -172,6 +172,10 @@ void ofMainLoop::closeWindowsOnTerminationSignals() {
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
+bool ofMainLoop::terminationSignalPending() {
+    return closeRequestedBySignal.load();
+}
+
 // Every window that waits for the display in its swap adds a refresh to the pass: only the last window that
 // asks for vertical sync waits.
 void ofMainLoop::paceOneWindowPerPass() {

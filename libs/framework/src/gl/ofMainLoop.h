@@ -27,6 +27,9 @@ public:
     // the next pass (or of the first one, for a signal that comes before the loop runs): the loop then ends
     // the normal way, with every application released in order.
     static void closeWindowsOnTerminationSignals();
+    // True from such a signal until the next pass has asked the windows to close: a start-up that opens
+    // many windows stops opening them.
+    static bool terminationSignalPending();
     // One pass. A window asked to close is closed instead: its exit event is notified, its application
     // released and the window destroyed.
     void loopOnce();
