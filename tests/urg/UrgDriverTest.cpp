@@ -97,7 +97,8 @@ struct TimedRun {
     std::vector<long> stamps;
     std::vector<long> data; // the last scan
     double elapsedMs = 0;
-    std::string failure; // the driver's text when a read failed
+    std::string failure;             // the driver's text when a read failed
+    std::vector<size_t> afterStalls; // the scans read right after a time-out
 };
 
 TimedRun readForASecond(qrk::Urg_driver& driver, long period) {
@@ -108,11 +109,17 @@ TimedRun readForASecond(qrk::Urg_driver& driver, long period) {
         return run;
     }
     run.stamps.resize(static_cast<size_t>(std::max(20L, 1000 / period)));
-    for (long& stamp : run.stamps) {
-        if (!driver.get_distance(run.data, &stamp)) {
+    for (size_t i = 0; i < run.stamps.size(); ++i) {
+        if (driver.get_distance(run.data, &run.stamps[i])) continue;
+        // A time-out is the simulator's own stall, which its stamps show, when the machine starved it; a few
+        // are read on, and the stamps judged afterwards.
+        if (driver.what() != std::string("no response.") || i == 0 || run.afterStalls.size() == 3) {
             run.failure = driver.what();
             return run;
         }
+        run.afterStalls.push_back(i);
+        run.stamps.resize(std::max(run.stamps.size(), i + 2));
+        --i;
     }
     run.elapsedMs = 1000 * secondsSince(start);
     driver.stop_measurement();
@@ -125,6 +132,12 @@ TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) 
     const TimedRun run = readForASecond(driver_, period);
     ASSERT_EQ(run.failure, "");
     const long scans = static_cast<long>(run.stamps.size());
+    // After a stall of the 16 periods of the time-out the simulator sends the next tick, then skips to within
+    // four of its clock; a driver that timed out while the scans kept coming sees them a period apart.
+    for (const size_t after : run.afterStalls) {
+        const long jump = (run.stamps[after + 1] - run.stamps[after - 1]) & 0xFFFFFF;
+        EXPECT_GE(jump, 8 * period) << "a time-out while the scanner sent, at scan " << after;
+    }
     // A scan's stamp is its tick times the period. A simulator that falls behind sends up to four overdue
     // scans back to back and skips the ticks beyond, so a step is a whole number of periods, never zero.
     long spannedMs = 0;
@@ -220,15 +233,16 @@ TEST_F(DriverOnUtm, StopsAndRestartsAndCountsScans) {
     EXPECT_FALSE(driver_.get_distance(data));
     EXPECT_STREQ(driver_.what(), "measurement type mismatch.");
 
-    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, 2, 0));
+    // Every tenth scan: the time-out is 16 of the scans asked for, 4 s, and one counted in the URG-04LX's
+    // periods, 16 s, lies far beyond anything a loaded machine adds.
+    ASSERT_TRUE(driver_.start_measurement(qrk::Lidar::Distance, 2, 9));
     EXPECT_TRUE(driver_.get_distance(data));
     EXPECT_TRUE(driver_.get_distance(data));
     const auto before = Clock::now();
     EXPECT_FALSE(driver_.get_distance(data)); // the scanner stops after two scans
     EXPECT_STREQ(driver_.what(), "no response.");
-    // Never sooner than the timeout; later only by what a loaded machine adds.
-    EXPECT_GE(secondsSince(before), 16 * 0.025 - 0.01);
-    EXPECT_LT(secondsSince(before), 1.5); // a timeout counted in the URG-04LX's periods (1.6 s) shows
+    EXPECT_GE(secondsSince(before), 16 * 0.025 * 10 - 0.01) << "sooner than the time-out";
+    EXPECT_LT(secondsSince(before), 12.0) << "a time-out counted in another model's periods";
 
     EXPECT_FALSE(driver_.start_measurement(qrk::Lidar::Distance, -1, 10));
     EXPECT_STREQ(driver_.what(), "invalid parameter.");
