@@ -221,6 +221,15 @@ TEST(SpoutReceiverCost, AnIdleReceiverWakesAFewTimesASecond) {
     expectWaitingCost(extra, 100);
 }
 
+// A failure report as long as a captured log of a storm reaches the test whole, instead of blocking the
+// process that writes it, and the test with it.
+TEST(IsolatedProcess, AReportLongerThanAPipeHoldsIsReadWhole) {
+    const std::string report(512 * 1024, 'x');
+    const IsolatedResult result = runWithOwnSharedMemory([&] { return report; });
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure.size(), report.size());
+}
+
 TEST(SpoutSharedFrame, AHeaderThatPutsItsPixelsOutOfPlaceIsRefusedAndNotListed) {
     struct Case {
         std::string what;
