@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Scanner.h"
@@ -249,19 +250,26 @@ TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(failureCount(), 0u) << "the taken address is never reported";
 
-    const auto cpuSeconds = [] {
+    // The processor time and the times this process went to sleep (voluntary context switches).
+    const auto cost = [] {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return std::make_pair(cpu, usage.ru_nvcsw);
     };
-    const double cpuBefore = cpuSeconds();
+    const auto before = cost();
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    // Trying once a scan period costs a few milliseconds in these 2 s, under any sanitizer; a spin costs the
-    // whole time, or the share of a core that a loaded machine leaves it.
-    const double spent = cpuSeconds() - cpuBefore;
+    const auto after = cost();
+    // Trying once a scan period wakes about 80 times and costs a few milliseconds in these 2 s, under any
+    // sanitizer; trying every millisecond wakes 2000 times, and a spin costs the whole time, or the share of a
+    // core that a loaded machine leaves it.
+    const double spent = after.first - before.first;
+    const long wakes = after.second - before.second;
     EXPECT_LT(spent, 0.4) << "s of processor time: the scanner spins while its address is taken";
+    EXPECT_LT(wakes, 500) << "wakes: the scanner polls while its address is taken";
     testing::Test::RecordProperty("cpuMicroseconds", std::to_string(static_cast<long>(spent * 1e6)));
+    testing::Test::RecordProperty("wakes", std::to_string(wakes));
     {
         std::lock_guard<std::mutex> lock(logMutex);
         EXPECT_EQ(failures[0].find("cannot listen on 127.0.0.1:"), 0u) << failures[0];
