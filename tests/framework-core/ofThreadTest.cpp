@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -23,17 +26,35 @@ protected:
     }
 };
 
-// Ignores stop requests for a while, like a body blocked in a read.
+// Ignores stop requests until the test releases it, like a body blocked in a read.
 class StubbornThread : public ofThread {
 public:
     std::atomic<bool> finished{false};
-    ~StubbornThread() override { waitForThread(true); }
+    ~StubbornThread() override {
+        release();
+        waitForThread(true);
+    }
+    void release() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
 
 protected:
     void threadedFunction() override {
-        sleep(300);
+        std::unique_lock<std::mutex> lock(mutex);
+        // Released by itself only long after any wait with a timeout should have ended, so that a wait that
+        // ignores its timeout fails instead of hanging the test.
+        changed.wait_for(lock, std::chrono::seconds(60), [this] { return released; });
         finished = true;
     }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
 };
 
 class ThrowingThread : public ofThread {
@@ -78,9 +99,10 @@ TEST(Thread, WaitWithTimeoutGivesUpOnABusyThread) {
     thread.waitForThread(true, 20);
     const uint64_t waited = ofGetElapsedTimeMillis() - start;
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_LT(waited, 250u);
-    EXPECT_FALSE(thread.finished);
+    EXPECT_GE(waited, 20u);
+    EXPECT_FALSE(thread.finished) << "the wait lasted until the thread was done";
     EXPECT_NE(out.find("[warning] ofThread: waitForThread(): thread did not end within 20 ms"), std::string::npos);
+    thread.release();
     thread.waitForThread();
     EXPECT_TRUE(thread.finished);
 }
@@ -88,6 +110,7 @@ TEST(Thread, WaitWithTimeoutGivesUpOnABusyThread) {
 TEST(Thread, BodyEndingByItselfClearsTheRunningFlag) {
     StubbornThread thread;
     thread.startThread();
+    thread.release();
     thread.waitForThread(false);
     EXPECT_TRUE(thread.finished);
     EXPECT_FALSE(thread.isThreadRunning());

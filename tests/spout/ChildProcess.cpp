@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +29,29 @@ int waitForChild(pid_t child) {
 int runInChild(const std::function<int()>& body) {
     return waitForChild(startChild(body));
 }
+
+namespace {
+
+// What is written to the pipe until its last writer closes it (ended), or until nothing came for two minutes;
+// closes fd. Read as it comes, so a writer never blocks on a full pipe.
+std::string readUntilEnd(int fd, bool* ended = nullptr) {
+    std::string bytes;
+    if (ended) *ended = false;
+    if (fd < 0) return bytes;
+    pollfd readable{fd, POLLIN, 0};
+    char buffer[4096];
+    for (ssize_t n; ::poll(&readable, 1, 120000) == 1 && (n = ::read(fd, buffer, sizeof buffer)) >= 0;) {
+        if (n == 0) {
+            if (ended) *ended = true;
+            break;
+        }
+        bytes.append(buffer, size_t(n));
+    }
+    close(fd);
+    return bytes;
+}
+
+} // namespace
 
 bool ReportingChild::Parent::askedToStop() const {
     pollfd stop{stopFd, POLLIN, 0};
@@ -69,15 +93,12 @@ void ReportingChild::askToStop() {
 }
 
 std::string ReportingChild::readReport() {
-    std::string bytes;
-    if (reportFd < 0) return bytes;
-    pollfd readable{reportFd, POLLIN, 0};
-    char buffer[4096];
-    for (ssize_t n; ::poll(&readable, 1, 120000) == 1 && (n = ::read(reportFd, buffer, sizeof buffer)) > 0;) {
-        bytes.append(buffer, size_t(n));
-    }
-    close(reportFd);
+    if (reportFd < 0) return "";
+    bool ended = false;
+    std::string bytes = readUntilEnd(reportFd, &ended);
     reportFd = -1;
+    // Hung: ended here, so that the test fails instead of waiting for it.
+    if (!ended && child > 0) kill(child, SIGKILL);
     return bytes;
 }
 
@@ -134,8 +155,8 @@ ProgramResult runSpoutReceiveWithErrors(const std::vector<std::string>& argument
 IsolatedResult runWithOwnSharedMemory(const std::function<std::string()>& body, size_t limitBytes) {
     int report[2];
     IsolatedResult result;
-    if (pipe(report) != 0) return {true, "no pipe to the isolated process"};
-    const int status = runInChild([&] {
+    if (pipe2(report, O_CLOEXEC) != 0) return {true, "no pipe to the isolated process"};
+    const pid_t child = startChild([&] {
         close(report[0]);
         if (!enterOwnSharedMemory(limitBytes)) return noNamespace;
         const std::string failure = body();
@@ -143,10 +164,12 @@ IsolatedResult runWithOwnSharedMemory(const std::function<std::string()>& body, 
         return sent ? 0 : 1;
     });
     close(report[1]);
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(report[0], buffer, sizeof buffer)) > 0) result.failure.append(buffer, size_t(n));
-    close(report[0]);
+    // Read before the wait: a report longer than the pipe holds would block the child for good.
+    bool ended = false;
+    result.failure = readUntilEnd(report[0], &ended);
+    if (!ended && child > 0) kill(child, SIGKILL);
+    const int status = waitForChild(child);
+    if (!ended && child > 0) return {true, "the isolated process hung (nothing from it for two minutes)"};
     result.ran = status != noNamespace;
     if (result.ran && status != 0 && result.failure.empty()) {
         result.failure = "the isolated process ended with status " + std::to_string(status);

@@ -25,7 +25,8 @@ bool matchesPattern(const SpoutFrame& frame) {
 
 SpoutFrameReceiver::Status receiveWithin(SpoutFrameReceiver& receiver, SpoutFrame& frame) {
     using Status = SpoutFrameReceiver::Status;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // Long beside any machine's pace: only a frame that never comes takes it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     Status status = receiver.receive(frame);
     while (status != Status::NewFrame && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

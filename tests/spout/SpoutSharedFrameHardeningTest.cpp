@@ -89,25 +89,67 @@ void killAndWait(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// The spout-receive program's result, and the processor time it spent in all.
-struct TimedProgram {
-    ProgramResult result;
+// What the spout-receive program's runs cost: the times it went to sleep (voluntary context switches), a
+// count no load or sanitizer changes, and the processor time it spent.
+struct ProgramCost {
+    long wakes = 0;
     double cpuSeconds = 0;
 };
 
-double cpuSecondsOfChildren() {
+ProgramCost costOfChildren() {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {usage.ru_nvcsw, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
-TimedProgram runTimed(const std::vector<std::string>& arguments) {
-    TimedProgram timed;
-    const double before = cpuSecondsOfChildren();
-    timed.result = runSpoutReceiveWithErrors(arguments);
-    timed.cpuSeconds = cpuSecondsOfChildren() - before;
-    return timed;
+struct CountedRun {
+    ProgramResult result;
+    ProgramCost cost;
+};
+
+CountedRun runCounted(const std::vector<std::string>& arguments) {
+    CountedRun run;
+    const ProgramCost before = costOfChildren();
+    run.result = runSpoutReceiveWithErrors(arguments);
+    const ProgramCost after = costOfChildren();
+    run.cost = {after.wakes - before.wakes, after.cpuSeconds - before.cpuSeconds};
+    return run;
+}
+
+// A short and a long run of the same command, whose argument at `lengthAt` is its length in seconds; what the
+// long run cost beyond the short one is the cost of the extra seconds alone, start-up left out.
+struct ExtraCost {
+    CountedRun shortRun, longRun;
+    double seconds = 0;
+    long wakes() const { return longRun.cost.wakes - shortRun.cost.wakes; }
+    double cpuSeconds() const { return longRun.cost.cpuSeconds - shortRun.cost.cpuSeconds; }
+};
+
+ExtraCost costOfExtraSeconds(std::vector<std::string> arguments, size_t lengthAt, int shortSeconds, int longSeconds) {
+    ExtraCost extra;
+    arguments[lengthAt] = std::to_string(shortSeconds);
+    extra.shortRun = runCounted(arguments);
+    arguments[lengthAt] = std::to_string(longSeconds);
+    extra.longRun = runCounted(arguments);
+    extra.seconds = longSeconds - shortSeconds;
+    return extra;
+}
+
+// A spin burns every second it is given, or the share of a core a loaded machine leaves it; a waiting
+// receiver spends a few milliseconds, under any sanitizer.
+constexpr double mostCpuPerSecond = 0.1;
+
+void expectWaitingCost(const ExtraCost& extra, double mostWakesPerSecond) {
+    EXPECT_LT(extra.wakes(), mostWakesPerSecond * extra.seconds)
+        << "wakes in " << extra.seconds << " s (short run " << extra.shortRun.cost.wakes << ", long run "
+        << extra.longRun.cost.wakes << ")";
+    EXPECT_LT(extra.cpuSeconds(), mostCpuPerSecond * extra.seconds)
+        << "s of processor time in " << extra.seconds << " s (short run " << extra.shortRun.cost.cpuSeconds
+        << ", long run " << extra.longRun.cost.cpuSeconds << ")";
+    // Kept in the test report (--gtest_output=xml), to compare machines and builds.
+    testing::Test::RecordProperty("wakes", std::to_string(extra.wakes()));
+    testing::Test::RecordProperty("cpuMicroseconds", std::to_string(long(extra.cpuSeconds() * 1e6)));
 }
 
 } // namespace
@@ -151,24 +193,41 @@ TEST(SpoutReceiverCost, ASenderStoppedInMidFrameIsSaidAndCostsItsReceiversAlmost
     ForeignObject foreign(name);
     ASSERT_TRUE(foreign.put(offsetof(SpoutSharedFrame::Header, sequence), uint64_t(3)));
 
-    const TimedProgram timed = runTimed({"png", name, "/dev/null", "--timeout", "2"});
-    EXPECT_EQ(timed.result.status, 1);
-    EXPECT_EQ(timed.result.output, "spout-receive: no frame from \"" + name + "\" within 2 s: sender \"" + name +
-                                       "\" stopped in mid-frame\n");
-    // Spinning costs the whole 2 s.
-    EXPECT_LT(timed.cpuSeconds, 0.2) << "of processor time in 2 s";
+    const ExtraCost extra = costOfExtraSeconds({"png", name, "/dev/null", "--timeout", ""}, 4, 1, 5);
+    for (const CountedRun* run : {&extra.shortRun, &extra.longRun}) {
+        const std::string seconds = run == &extra.shortRun ? "1" : "5";
+        EXPECT_EQ(run->result.status, 1);
+        EXPECT_EQ(run->result.output, "spout-receive: no frame from \"" + name + "\" within " + seconds +
+                                          " s: sender \"" + name + "\" stopped in mid-frame\n");
+    }
+    // Each look at the image sleeps about 25 times in its 20 ms of patience, and comes about 8 times a second
+    // (200 wakes); looking again every millisecond instead of waiting for a change makes about 1200.
+    expectWaitingCost(extra, 500);
+    // A look that spins through its patience instead of sleeping wakes only to look again (about 8 times).
+    EXPECT_GT(extra.wakes(), 20 * extra.seconds) << "wakes in " << extra.seconds << " s: the reader spins";
 }
 
-TEST(SpoutReceiverCost, AnIdleReceiverCostsUnderOnePercentOfACore) {
+TEST(SpoutReceiverCost, AnIdleReceiverWakesAFewTimesASecond) {
     const std::string name = testSenderName("idle");
     auto sender = createOrFail(name, 64, 32);
     ASSERT_TRUE(sender);
     ASSERT_TRUE(sender->write(patternFrame(64, 32, 1).data(), 256, false));
-    const TimedProgram timed = runTimed({"rate", name, "--seconds", "4"});
-    EXPECT_EQ(timed.result.status, 0) << timed.result.output;
-    EXPECT_TRUE(contains(timed.result.output, name + ": 0.0 fps, 64x32")) << timed.result.output;
-    // Start-up included; polling every millisecond costs several times this.
-    EXPECT_LT(timed.cpuSeconds, 0.04) << "of processor time in 4 s";
+    const ExtraCost extra = costOfExtraSeconds({"rate", name, "--seconds", ""}, 3, 1, 5);
+    for (const CountedRun* run : {&extra.shortRun, &extra.longRun}) {
+        EXPECT_EQ(run->result.status, 0) << run->result.output;
+        EXPECT_TRUE(contains(run->result.output, name + ": 0.0 fps, 64x32")) << run->result.output;
+    }
+    // A waiting receiver wakes about 13 times a second; polling every millisecond wakes 1000 times.
+    expectWaitingCost(extra, 100);
+}
+
+// A failure report as long as a captured log of a storm reaches the test whole, instead of blocking the
+// process that writes it, and the test with it.
+TEST(IsolatedProcess, AReportLongerThanAPipeHoldsIsReadWhole) {
+    const std::string report(512 * 1024, 'x');
+    const IsolatedResult result = runWithOwnSharedMemory([&] { return report; });
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure.size(), report.size());
 }
 
 TEST(SpoutSharedFrame, AHeaderThatPutsItsPixelsOutOfPlaceIsRefusedAndNotListed) {

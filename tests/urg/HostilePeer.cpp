@@ -51,7 +51,8 @@ HostilePeer::~HostilePeer() {
 }
 
 std::string HostilePeer::readCommand() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Long beside any driver's pace: only a command that never comes takes it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     for (;;) {
         const size_t lf = pending_.find('\n');
         if (lf != std::string::npos) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Scanner.h"
@@ -201,12 +202,13 @@ TEST(SimulatorSilence, EndsWhenItIsEnded) {
     EXPECT_EQ(client.reply(), (std::vector<std::string>{"MD0000108001000", "00P"}));
     for (int scan = 1; scan <= 2; ++scan) EXPECT_EQ(client.reply().at(1), "99b") << scan;
     EXPECT_EQ(client.reply(300), std::vector<std::string>{"<timeout>"}) << "silent from the third scan";
+    // The silence lasts until it is ended: the count stands still meanwhile, however slowly the test runs.
+    EXPECT_EQ(scanner.scansSent(), 2) << "scans counted as sent while silent";
     scanner.endSilence();
     const std::vector<std::string> next = client.reply();
     ASSERT_GE(next.size(), 2u);
     EXPECT_EQ(next[0], "MD0000108001000");
     EXPECT_EQ(next[1], "99b");
-    EXPECT_EQ(scanner.scansSent(), 3);
 }
 
 // After a refusal the scanner listens again on its address; while another socket holds it, the scanner
@@ -215,9 +217,8 @@ TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
     urgsim::ScannerOptions options;
     ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
     std::string error;
-    // Long beside the moment the test needs to take the port once the scanner lets go of it; what follows is
-    // watched from the refusal's end, which the first failed listen tells.
-    ASSERT_TRUE(urgsim::FaultPlan::parse("refuse@0ms/3000ms", options.faults, error)) << error;
+    // A refusal that lasts until the test has taken the port and ends it.
+    ASSERT_TRUE(urgsim::FaultPlan::parse("refuse@0ms/600000ms", options.faults, error)) << error;
     std::mutex logMutex;
     std::vector<std::string> failures;
     options.log = [&](const std::string& line) {
@@ -242,27 +243,40 @@ TEST(SimulatorRelisten, WaitsForAnAddressTakenMeanwhileWithoutSpinning) {
     }
     ASSERT_TRUE(bound) << "the scanner never let go of its port";
     ASSERT_EQ(::listen(squatter, 1), 0);
+    const auto refusalEnded = std::chrono::steady_clock::now();
+    scanner.endRefusal();
     const auto refusalOverDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (failureCount() == 0 && std::chrono::steady_clock::now() < refusalOverDeadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_GT(failureCount(), 0u) << "the taken address is never reported";
 
-    const auto cpuSeconds = [] {
+    // The processor time and the times this process went to sleep (voluntary context switches).
+    const auto cost = [] {
         rusage usage{};
         ::getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return std::make_pair(cpu, usage.ru_nvcsw);
     };
-    const double cpuBefore = cpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
+    const auto before = cost();
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(cpuSeconds() - cpuBefore, 0.25 * wall) << "the scanner spins while its address is taken";
+    const auto after = cost();
+    // Trying once a scan period wakes about 80 times and costs a few milliseconds in these 2 s, under any
+    // sanitizer; trying every millisecond wakes 2000 times, and a spin costs the whole time, or the share of a
+    // core that a loaded machine leaves it.
+    const double spent = after.first - before.first;
+    const long wakes = after.second - before.second;
+    EXPECT_LT(spent, 0.4) << "s of processor time: the scanner spins while its address is taken";
+    EXPECT_LT(wakes, 500) << "wakes: the scanner polls while its address is taken";
+    testing::Test::RecordProperty("cpuMicroseconds", std::to_string(static_cast<long>(spent * 1e6)));
+    testing::Test::RecordProperty("wakes", std::to_string(wakes));
     {
         std::lock_guard<std::mutex> lock(logMutex);
         EXPECT_EQ(failures[0].find("cannot listen on 127.0.0.1:"), 0u) << failures[0];
         // One line when the refusal ends, then at most one a second.
-        EXPECT_LE(failures.size(), 1 + static_cast<size_t>(wall + 1)) << failures.size() << " lines";
+        const double sinceTheEnd =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - refusalEnded).count();
+        EXPECT_LE(failures.size(), 1 + static_cast<size_t>(sinceTheEnd + 1)) << failures.size() << " lines";
     }
 
     // Once the address is free again, the scanner serves on it.

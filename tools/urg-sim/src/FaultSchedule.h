@@ -22,6 +22,7 @@ public:
     long nextTimedMs() const;
 
     void endSilence() { silenceUntil = 0; }
+    void endRefusal() { refuseUntil = 0; }
 
     bool silent(long nowMs) const { return nowMs < silenceUntil; }
     bool refusing(long nowMs) const { return nowMs < refuseUntil; }

@@ -200,6 +200,11 @@ void Scanner::endSilence() {
     wake();
 }
 
+void Scanner::endRefusal() {
+    endRefusal_ = true;
+    wake();
+}
+
 void Scanner::setScene(Scene scene) {
     std::lock_guard<std::mutex> lock(sceneMutex_);
     nextScene_ = std::make_unique<Scene>(std::move(scene));
@@ -228,6 +233,7 @@ void Scanner::run() {
     while (!stopping_) {
         long now = elapsedMs();
         if (endSilence_.exchange(false)) session.endSilence();
+        if (endRefusal_.exchange(false)) session.endRefusal();
         takeNextScene();
         session.advance(now);
         scansSent_ = session.scansSent();

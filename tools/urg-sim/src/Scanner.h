@@ -35,6 +35,9 @@ public:
     // Ends a silence under way, so the next scan is sent; thread-safe. For a test that lets a silence last
     // until its client has timed out as often as it needs, whatever the machine's load makes of the time.
     void endSilence();
+    // Ends a refusal under way, so the scanner listens again; thread-safe. For a test that needs the refusal
+    // to last until it has done what it must while the scanner refuses.
+    void endRefusal();
     // Replaces the scene from the next scan on; thread-safe.
     void setScene(Scene scene);
     // When the first scan of the scene of the last setScene was sent (steady clock, nanoseconds since its
@@ -64,6 +67,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> endSilence_{false};
+    std::atomic<bool> endRefusal_{false};
     std::atomic<long> scansSent_{0};
     int port_ = 0;
     int wakeRead_ = -1;

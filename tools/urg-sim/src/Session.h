@@ -38,6 +38,8 @@ public:
 
     // A silence under way ends now.
     void endSilence() { faultSchedule.endSilence(); }
+    // A refusal under way ends now.
+    void endRefusal() { faultSchedule.endRefusal(); }
 
     long scansSent() const { return sentScans; }
     const FaultSchedule& faults() const { return faultSchedule; }
