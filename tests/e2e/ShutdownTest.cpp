@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,6 +160,14 @@ size_t scannerWindowsSetUp(const std::string& log) {
     return count;
 }
 
+// Stopped by a signal: the state field of /proc/PID/stat, after the command's closing parenthesis.
+bool processIsStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
 } // namespace
 
 TEST(ProgramShutdown, ATerminationSignalDuringAStartUpOfManyWindowsStopsItBetweenTwoWindows) {
@@ -169,16 +179,20 @@ TEST(ProgramShutdown, ATerminationSignalDuringAStartUpOfManyWindowsStopsItBetwee
         const auto log = [&] { return readFile((folder / "program.log").string()); };
         // Once the first window is set up the handler is in place, and fifteen windows are still to come.
         ASSERT_TRUE(waitFor([&] { return scannerWindowsSetUp(log()) >= 1; }, 60)) << log();
+        // Held still while the windows are counted, so the count is the one the signal meets.
+        ASSERT_EQ(kill(program.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(waitFor([&] { return processIsStopped(program.pid()); }, 60));
         const size_t before = scannerWindowsSetUp(log());
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(program.pid(), signal), 0);
+        ASSERT_EQ(kill(program.pid(), SIGCONT), 0);
         EXPECT_EQ(program.waitForExit(60), 0) << log();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
         const size_t opened = scannerWindowsSetUp(log());
         std::printf("%zu scanner windows set up at the signal, %zu in all; ended %.2f s after it\n", before, opened,
                     seconds);
-        // The window being set up when the signal came, and one that finished between the count and the kill.
-        EXPECT_LE(opened, before + 2) << "windows went on opening after the signal\n" << log();
+        // The window being set up when the signal came.
+        EXPECT_LE(opened, before + 1) << "windows went on opening after the signal\n" << log();
         if (opened < 16) {
             EXPECT_EQ(log().find("'URG' is created"), std::string::npos) << "the compositor opened after the signal";
         }
