@@ -136,18 +136,15 @@ ExtraCost costOfExtraSeconds(std::vector<std::string> arguments, size_t lengthAt
     return extra;
 }
 
-// A spin burns every second it is given, or the share of a core a loaded machine leaves it; a waiting
-// receiver spends a few milliseconds, under any sanitizer.
-constexpr double mostCpuPerSecond = 0.1;
-
-void expectWaitingCost(const ExtraCost& extra, double mostWakesPerSecond) {
-    EXPECT_LT(extra.wakes(), mostWakesPerSecond * extra.seconds)
-        << "wakes in " << extra.seconds << " s (short run " << extra.shortRun.cost.wakes << ", long run "
-        << extra.longRun.cost.wakes << ")";
-    EXPECT_LT(extra.cpuSeconds(), mostCpuPerSecond * extra.seconds)
-        << "s of processor time in " << extra.seconds << " s (short run " << extra.shortRun.cost.cpuSeconds
-        << ", long run " << extra.longRun.cost.cpuSeconds << ")";
-    // Kept in the test report (--gtest_output=xml), to compare machines and builds.
+// How often a waiting receiver went to sleep in the extra seconds, between the two bounds: a poll wakes far
+// more often, a spin never goes to sleep. Processor time, which sanitizers and load multiply, is only kept in
+// the test report (--gtest_output=xml), to compare machines and builds.
+void expectWakesBetween(const ExtraCost& extra, double fewestWakesPerSecond, double mostWakesPerSecond) {
+    const std::string runs = "wakes in " + std::to_string(long(extra.seconds)) + " s (short run " +
+                             std::to_string(extra.shortRun.cost.wakes) + ", long run " +
+                             std::to_string(extra.longRun.cost.wakes) + ")";
+    EXPECT_GT(extra.wakes(), fewestWakesPerSecond * extra.seconds) << runs << ": the receiver spins";
+    EXPECT_LT(extra.wakes(), mostWakesPerSecond * extra.seconds) << runs << ": the receiver polls";
     testing::Test::RecordProperty("wakes", std::to_string(extra.wakes()));
     testing::Test::RecordProperty("cpuMicroseconds", std::to_string(long(extra.cpuSeconds() * 1e6)));
 }
@@ -202,9 +199,8 @@ TEST(SpoutReceiverCost, ASenderStoppedInMidFrameIsSaidAndCostsItsReceiversAlmost
     }
     // Each look at the image sleeps about 25 times in its 20 ms of patience, and comes about 8 times a second
     // (200 wakes); looking again every millisecond instead of waiting for a change makes about 1200.
-    expectWaitingCost(extra, 500);
     // A look that spins through its patience instead of sleeping wakes only to look again (about 8 times).
-    EXPECT_GT(extra.wakes(), 20 * extra.seconds) << "wakes in " << extra.seconds << " s: the reader spins";
+    expectWakesBetween(extra, 20, 500);
 }
 
 TEST(SpoutReceiverCost, AnIdleReceiverWakesAFewTimesASecond) {
@@ -217,8 +213,9 @@ TEST(SpoutReceiverCost, AnIdleReceiverWakesAFewTimesASecond) {
         EXPECT_EQ(run->result.status, 0) << run->result.output;
         EXPECT_TRUE(contains(run->result.output, name + ": 0.0 fps, 64x32")) << run->result.output;
     }
-    // A waiting receiver wakes about 13 times a second; polling every millisecond wakes 1000 times.
-    expectWaitingCost(extra, 100);
+    // A waiting receiver wakes about 10 times a second; polling every millisecond wakes 1000 times, and a
+    // wait that returns at once never sleeps.
+    expectWakesBetween(extra, 2, 100);
 }
 
 // A failure report as long as a captured log of a storm reaches the test whole, instead of blocking the
