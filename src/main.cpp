@@ -56,7 +56,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("OpenGL Version: %d.%d\n", settings.glVersionMajor, settings.glVersionMinor);
 
-    // SIGINT and SIGTERM end the program as closing its windows does: scanners stopped, image withdrawn.
+    // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the program as closing its windows does: scanners stopped,
+    // image withdrawn.
     ofCloseWindowsOnTerminationSignals();
 
     // A termination signal stops the start-up between two windows; the main loop's first pass then closes

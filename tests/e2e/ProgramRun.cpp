@@ -80,6 +80,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::s
             dup2(log, 1);
             dup2(log, 2);
         }
+        // A test run started under nohup must not hand the program a hang-up it ignores.
+        signal(SIGHUP, SIG_DFL);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,10 +116,11 @@ private:
 
 } // namespace
 
-TEST(ProgramShutdown, SigtermAndSigintEndItAsClosingItsWindowsDoes) {
+TEST(ProgramShutdown, SigtermSigintAndSighupEndItAsClosingItsWindowsDoes) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    // SIGHUP: the terminal or ssh session that ran it was closed.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         urgsim::ScannerOptions options;
         ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
         urgsim::Scanner simulator(options);

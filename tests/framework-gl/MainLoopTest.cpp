@@ -93,7 +93,7 @@ TEST_F(MainLoop, ReleasesTheApplicationsOfClosedWindows) {
 }
 
 TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         std::vector<std::string> journal;
         auto first = makeHiddenWindow(64, 48);
         auto second = makeHiddenWindow(64, 48, first);

@@ -170,6 +170,10 @@ void ofMainLoop::closeWindowsOnTerminationSignals() {
     // ends the process at once, for a shutdown that hangs.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+    // The end of the terminal or ssh session that runs the program, unless it was started to outlive it
+    // (nohup).
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 bool ofMainLoop::terminationSignalPending() {
