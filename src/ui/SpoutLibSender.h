@@ -27,11 +27,16 @@ public:
     void send(const ofTexture& texture, bool invert, unsigned long format);
 
 private:
+    // The creation line; throttled when the sender is made again after a failure.
+    void reportCreated();
+
     std::string label;
     std::unique_ptr<SpoutSender> spoutSender;
     std::string name;
     int width;
     int height;
+    // Whether the last call failed, so that the next creation mends it.
+    bool afterFailure = false;
 };
 
 } // namespace SpoutLib

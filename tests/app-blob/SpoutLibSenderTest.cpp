@@ -190,6 +190,27 @@ TEST_F(SenderTest, AnotherProcessCuttingTheImageEveryFrameCostsOneLineNotOnePerF
     EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
 }
 
+TEST_F(SenderTest, ANameRefusedAgainAndAgainGivesOneCreationLineNotOnePerReturn) {
+    auto sender = SpoutLib::Sender::create(name);
+    ColourImage image(16, 8, ofColor(255));
+    EXPECT_EQ(sendCapturing(*sender, image.texture()), created());
+    const std::string path = "/dev/shm/spout-" + name;
+    testing::internal::CaptureStderr();
+    std::string printed;
+    // A link comes and goes under the name, as another process may do every second: the sharing stops while
+    // it stays, and the sender is made anew each time it goes.
+    for (int time = 0; time < 4; ++time) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(symlink("/dev/null", path.c_str()), 0);
+        printed += sendCapturing(*sender, image.texture());
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        printed += sendCapturing(*sender, image.texture());
+        ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << "not shared again";
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, created());
+}
+
 TEST_F(SenderTest, InvertSharesTheBottomRowFirst) {
     ofFbo image;
     image.allocate(4, 2, GL_RGB);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -313,9 +314,11 @@ TEST_F(SpoutSenderGL, ANameRemovedRenamedOpenedOrCoveredIsMendedWithinAFrameWith
     plain.begin();
     ofClear(0, 0, 255, 255);
     plain.end();
+    int changed = 0;
     for (const NameChange& change : changes) {
         SCOPED_TRACE(change.what);
-        const std::string name = testSenderName("renamed");
+        // A name of its own: two changes of one cause to one sender within ten seconds make one line.
+        const std::string name = testSenderName("renamed-" + std::to_string(++changed));
         const std::string path = objectPath(name), aside = "/dev/shm/" + name + "-aside";
         SpoutSender sender;
         ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
@@ -356,6 +359,51 @@ TEST_F(SpoutSenderGL, ANameRemovedRenamedOpenedOrCoveredIsMendedWithinAFrameWith
         EXPECT_EQ(pixelOf(std::string(frame.pixels.begin(), frame.pixels.end()), 16, 15, 0), green);
         sender.ReleaseSender(0);
         unlink(aside.c_str());
+    }
+}
+
+TEST_F(SpoutSenderGL, AnotherProcessVaryingWhatItBreaksEveryFrameGivesOneLinePerCause) {
+    using Header = SpoutSharedFrame::Header;
+    struct Cause {
+        std::string what;
+        // Breaks the image of path before frame i.
+        std::function<bool(const std::string& name, int i)> breakImage;
+        std::string firstLine;
+    };
+    const Cause causes[] = {
+        {"a different set of header fields each frame",
+         [](const std::string& name, int i) {
+             ForeignObject foreign(name);
+             bool put = foreign.put(offsetof(Header, width), uint32_t(8 + i % 2));
+             if (i % 3 != 0) put = put && foreign.put(offsetof(Header, stride), uint32_t(128 + 4 * i));
+             if (i % 4 != 0) put = put && foreign.put(offsetof(Header, pid), int32_t(i));
+             return put;
+         },
+         "another process changed the width, stride, process in the header of %s; it is written back"},
+        {"a different mode each frame",
+         [](const std::string& name, int i) { return chmod(objectPath(name).c_str(), mode_t(0640 + i)) == 0; },
+         "another process changed the mode of %s to 0641, so other users may have opened it; a new image is made"},
+    };
+    ofFbo fbo;
+    fbo.allocate(16, 8);
+    drawQuadrants(fbo, 16, 8);
+    int index = 0;
+    for (const Cause& cause : causes) {
+        SCOPED_TRACE(cause.what);
+        const std::string name = testSenderName("varied-" + std::to_string(++index));
+        SpoutSender sender;
+        ASSERT_TRUE(sender.CreateSender(name.c_str(), 16, 8, 87));
+        ASSERT_TRUE(send(sender, fbo.getTexture(), false));
+        testing::internal::CaptureStdout();
+        for (int i = 1; i <= 6; ++i) {
+            ASSERT_TRUE(cause.breakImage(name, i)) << "frame " << i;
+            EXPECT_TRUE(send(sender, fbo.getTexture(), false)) << "frame " << i;
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        std::string line = cause.firstLine;
+        line.replace(line.find("%s"), 2, objectPath(name));
+        EXPECT_EQ(log, "[warning] SpoutSender: SendTexture(): sender \"" + name + "\": " + line + "\n");
+        sender.ReleaseSender(0);
     }
 }
 

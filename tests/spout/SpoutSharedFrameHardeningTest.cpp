@@ -320,7 +320,7 @@ TEST(SpoutSharedFrame, AReadThatMeetsWritesOrACutLeavesTheFrameReceivedLastAsItW
     EXPECT_EQ(frame.pixels, kept.pixels);
 }
 
-TEST(SpoutLogThrottle, AMessageRecurringEveryFrameIsShownOnceThenSummedUpEveryInterval) {
+TEST(SpoutLogThrottle, ACauseRecurringEveryFrameIsShownOnceThenSummedUpEveryIntervalWhateverItsDetails) {
     using Clock = SpoutLogThrottle::Clock;
     SpoutLogThrottle throttle(std::chrono::seconds(10));
     const Clock::time_point start{};
@@ -329,17 +329,26 @@ TEST(SpoutLogThrottle, AMessageRecurringEveryFrameIsShownOnceThenSummedUpEveryIn
     };
     struct Step {
         double seconds;
-        std::string message, shown;
+        std::string cause, message, shown;
     };
     const Step steps[] = {
-        {0, "cut", "cut"},       {0.016, "cut", ""},
-        {0.5, "other", "other"}, // another cause is its own line at once
-        {9.9, "cut", ""},        {10.0, "cut", "cut (2 more times)"},
-        {10.1, "cut", ""},       {20.1, "cut", "cut (1 more time)"},
-        {45, "cut", "cut"}, // after a quiet spell, as new
-        {46, "other", "other"},
+        {0, "cut", "cut", "cut"},
+        {0.016, "cut", "cut", ""},
+        {0.5, "other", "other", "other"}, // another cause is its own line at once
+        {9.9, "cut", "cut", ""},
+        {10.0, "cut", "cut", "cut (2 more times)"},
+        {10.1, "cut", "cut", ""},
+        {20.1, "cut", "cut", "cut (1 more time)"},
+        {45, "cut", "cut", "cut"}, // after a quiet spell, as new
+        {46, "other", "other", "other"},
+        // One cause whatever its details: the first line gives them, the count line the latest.
+        {50, "header", "changed the width", "changed the width"},
+        {50.1, "header", "changed the height", ""},
+        {51, "header", "changed the width, stride", ""},
+        {60, "header", "changed the pixel offset", "changed the pixel offset (2 more times)"},
     };
     for (const Step& step : steps) {
-        EXPECT_EQ(throttle.pass(step.message, at(step.seconds)), step.shown) << step.message << " at " << step.seconds;
+        EXPECT_EQ(throttle.pass(step.cause, step.message, at(step.seconds)), step.shown)
+            << step.message << " at " << step.seconds;
     }
 }

@@ -5,15 +5,20 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,136 @@ TEST(SpoutSharedFrameOwnHeader, AForgedFrameNumberDoesNotStopAFollowingReceiver)
         ASSERT_EQ(receiver.receive(frame), Status::NewFrame) << "frame " << n << ": " << receiver.getError();
         EXPECT_EQ(frame.number, n);
         EXPECT_TRUE(matchesPattern(frame));
+    }
+}
+
+TEST(SpoutSharedFrameOwnHeader, AReceiverOpenedUnderAForgedLayoutTakesTheSendersOwnAfterTheWriteBack) {
+    struct Forgery {
+        std::string what;
+        uint32_t width, height, stride;
+        uint64_t pixelOffset;
+    };
+    // Each describes a smaller image inside the sender's object of 64 x 32 (256 bytes a row).
+    const Forgery forgeries[] = {
+        {"half the width and height", 32, 16, 256, 64},
+        {"twice the stride, half the height", 64, 16, 512, 64},
+        {"another pixel offset", 64, 16, 256, 128},
+    };
+    for (const Forgery& forged : forgeries) {
+        SCOPED_TRACE(forged.what);
+        const std::string name = testSenderName("forged-layout");
+        auto sender = createOrFail(name, 64, 32);
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(sender->write(patternFrame(64, 32, 1).data(), 256, false));
+        ForeignObject foreign(name);
+        ASSERT_TRUE(foreign.put(offsetof(Header, width), forged.width) &&
+                    foreign.put(offsetof(Header, height), forged.height) &&
+                    foreign.put(offsetof(Header, stride), forged.stride) &&
+                    foreign.put(offsetof(Header, pixelOffset), forged.pixelOffset));
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        ASSERT_TRUE(receiver.setSenderName(name));
+        receiver.receive(frame); // opened under the forged header, whatever it makes of it
+        for (uint64_t n = 2; n <= 3; ++n) {
+            ASSERT_TRUE(sender->write(patternFrame(64, 32, n).data(), 256, false));
+            ASSERT_EQ(receiver.receive(frame), Status::NewFrame) << "frame " << n << ": " << receiver.getError();
+            EXPECT_EQ(frame.width, 64u);
+            EXPECT_EQ(frame.height, 32u);
+            EXPECT_EQ(frame.number, n);
+            EXPECT_TRUE(matchesPattern(frame)) << "frame " << n;
+        }
+    }
+}
+
+TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndCostsLittleOnceTheSenderWritesItBack) {
+    const IsolatedResult result = runWithOwnSharedMemory([] {
+        std::string failures, error;
+        auto sender = SpoutSharedFrame::create("huge", 64, 32, error);
+        if (!sender) return "no sender: " + error;
+        failures += failureUnless(sender->write(patternFrame(64, 32, 1).data(), 256, false), "no first frame");
+        // Grown to hold the largest image a header may describe, without taking a page, and forged to it.
+        constexpr uint32_t most = spoutMaxDimension;
+        {
+            ForeignObject foreign("huge");
+            failures += failureUnless(foreign.cutTo(off_t(64 + uint64_t(most) * most * 4)), "not grown");
+            failures += failureUnless(foreign.put(offsetof(Header, width), most) &&
+                                          foreign.put(offsetof(Header, height), most) &&
+                                          foreign.put(offsetof(Header, stride), most * 4),
+                                      "not forged");
+        }
+        struct rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        const long kilobytesBefore = usage.ru_maxrss;
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        receiver.setSenderName("huge");
+        // Copied whole, the image would be a gigabyte: each look gives up within the receiver's patience.
+        for (int look = 0; look < 3; ++look) {
+            const Status status = receiver.receive(frame);
+            failures +=
+                failureUnless(status != Status::NewFrame, "a frame of " + std::to_string(frame.width) + " x " +
+                                                              std::to_string(frame.height) + " from the forged header");
+        }
+        getrusage(RUSAGE_SELF, &usage);
+        const long grownKilobytes = usage.ru_maxrss - kilobytesBefore;
+        failures += failureUnless(grownKilobytes < 512 * 1024,
+                                  "the receiver took " + std::to_string(grownKilobytes) + " KiB for a forged image");
+        // The sender's next frame writes its own header back: the receiver follows it at once.
+        failures += failureUnless(sender->write(patternFrame(64, 32, 2).data(), 256, false), "no second frame");
+        const Status status = receiver.receive(frame);
+        failures += failureUnless(status == Status::NewFrame && frame.width == 64 && frame.height == 32 &&
+                                      frame.number == 2 && matchesPattern(frame),
+                                  "not the sender's frame after the write-back: " + receiver.getError());
+        return failures;
+    });
+    if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";
+    EXPECT_EQ(result.failure, "");
+}
+
+TEST(SpoutSharedFrameLifeLock, ALiveSenderKeepsItsNameWhateverItsHeaderSaysOfItsProcessOrState) {
+    const pid_t ended = startChild([] { return 0; });
+    ASSERT_EQ(waitForChild(ended), 0);
+    struct Forgery {
+        std::string what;
+        size_t offset;
+        uint32_t value;
+        pid_t shown;
+    };
+    const Forgery forgeries[] = {
+        {"process 0", offsetof(Header, pid), 0, 0},
+        {"an ended process", offsetof(Header, pid), uint32_t(ended), ended},
+        {"state released", offsetof(Header, state), SpoutSharedFrame::Released, getpid()},
+    };
+    for (const Forgery& forged : forgeries) {
+        SCOPED_TRACE(forged.what);
+        const std::string name = testSenderName("forged-life");
+        auto sender = createOrFail(name, 8, 4);
+        ASSERT_TRUE(sender);
+        ASSERT_TRUE(sender->write(patternFrame(8, 4, 1).data(), 32, false));
+        ASSERT_TRUE(ForeignObject(name).put(forged.offset, forged.value));
+
+        std::string error;
+        EXPECT_EQ(SpoutSharedFrame::create(name, 8, 4, error), nullptr) << "the name went to a second sender";
+        const std::string process = std::to_string(forged.shown);
+        if (forged.shown == getpid()) {
+            EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + process + "; end process " +
+                                 process + ", or run one of the two under scripts/in-netns " + "--private-shm");
+        } else {
+            // Never "end process N" for a process that is not there to end.
+            EXPECT_EQ(error, "sender name \"" + name + "\" is taken: a process holds the life lock of " +
+                                 objectPath(name) + ", but its header names process " + process +
+                                 ", which is none of this pid namespace (its sender may run in another pid "
+                                 "namespace, or another process may hold the lock of a dead sender's image); run "
+                                 "one of the two under scripts/in-netns --private-shm");
+        }
+        // Receivers go by the life lock too.
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        ASSERT_TRUE(receiver.setSenderName(name));
+        EXPECT_EQ(receiver.receive(frame), Status::NewFrame) << receiver.getError();
+        ASSERT_TRUE(sender->write(patternFrame(8, 4, 2).data(), 32, false));
+        EXPECT_EQ(receiver.receive(frame), Status::NewFrame) << receiver.getError();
+        EXPECT_EQ(frame.number, 2u);
     }
 }
 
@@ -295,11 +430,14 @@ TEST(SpoutSharedFrameWithoutSpace, AnImageIsMadeAnewWhereOnlyOneImageFits) {
             if (!sender) return "no sender: " + error;
             // Another process opens the image to others, then removes the name: each time the image is made
             // anew, as the application's sender does it, in the space of the one it replaces.
-            for (const std::function<bool()>& change :
-                 {std::function<bool()>([] { return chmod("/dev/shm/spout-one", 0644) == 0; }),
-                  std::function<bool()>([] { return unlink("/dev/shm/spout-one") == 0; })}) {
+            using NameCheck = SpoutSharedFrame::NameCheck;
+            const std::pair<std::function<bool()>, NameCheck> changes[] = {
+                {[] { return chmod("/dev/shm/spout-one", 0644) == 0; }, NameCheck::ModeChanged},
+                {[] { return unlink("/dev/shm/spout-one") == 0; }, NameCheck::MakeAnew},
+            };
+            for (const auto& [change, check] : changes) {
                 failures += failureUnless(change(), "not changed");
-                failures += failureUnless(sender->keepName(notice) == SpoutSharedFrame::NameCheck::MakeAnew, notice);
+                failures += failureUnless(sender->keepName(notice) == check, notice);
                 failures += failureUnless(sender->release(error), "not released: " + error);
                 sender.reset();
                 sender = SpoutSharedFrame::create("one", width, height, error);
@@ -323,6 +461,30 @@ TEST(SpoutSharedFrameWithoutSpace, AnImageIsMadeAnewWhereOnlyOneImageFits) {
     EXPECT_EQ(result.failure, "");
 }
 
+namespace {
+
+// Enters a user namespace of its own whose inotify limit (a file of /proc/sys/user) is 0, so that no other
+// process loses what this one cannot have; false where none can be made.
+bool enterInotifyLimit(const std::string& limitFile) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(CLONE_NEWUSER) != 0) return false;
+    std::ofstream("/proc/self/setgroups") << "deny";
+    std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
+    std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
+    std::ofstream limit("/proc/sys/user/" + limitFile);
+    return bool(limit << 0 << std::flush);
+}
+
+std::string readAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+}
+
+} // namespace
+
 TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWithoutInotify) {
     const std::string name = testSenderName("polling");
     auto sender = createOrFail(name, 4, 2);
@@ -333,23 +495,13 @@ TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWithoutInotify) {
     // In a user namespace of its own that allows no inotify instance, so no other process loses any.
     const int status = runInChild([&] {
         close(output[0]);
-        const uid_t uid = geteuid();
-        const gid_t gid = getegid();
-        if (unshare(CLONE_NEWUSER) != 0) return 77;
-        std::ofstream("/proc/self/setgroups") << "deny";
-        std::ofstream("/proc/self/uid_map") << uid << " " << uid << " 1";
-        std::ofstream("/proc/self/gid_map") << gid << " " << gid << " 1";
-        std::ofstream limit("/proc/sys/user/max_inotify_instances");
-        if (!(limit << 0 << std::flush)) return 77;
-        limit.close();
+        if (!enterInotifyLimit("max_inotify_instances")) return 77;
         const ProgramResult rated = runSpoutReceiveWithErrors({"rate", name, "--seconds", "1"});
         const std::string report = std::to_string(rated.status) + "\n" + rated.output;
         return ::write(output[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1;
     });
     close(output[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    const std::string report = readAll(output[0]);
     close(output[0]);
     if (status == 77) GTEST_SKIP() << "no user namespace with its own inotify limit can be made here";
     ASSERT_EQ(status, 0);
@@ -361,4 +513,65 @@ TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWithoutInotify) {
     EXPECT_NE(said, std::string::npos) << report;
     EXPECT_EQ(report.find(reason, said + 1), std::string::npos) << "said more than once:\n" << report;
     EXPECT_TRUE(contains(report, name + ": 0.0 fps, 4x2")) << report;
+}
+
+TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWhenNoWatchCanBeAddedAndGetsTheFramesOfASteadySender) {
+    const std::string name = testSenderName("no-watch");
+    auto sender = createOrFail(name, 4, 2);
+    ASSERT_TRUE(sender);
+    ASSERT_TRUE(sender->write(patternFrame(4, 2, 1).data(), 16, false));
+    constexpr uint64_t frames = 20;
+    int ready[2], output[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(output), 0);
+    // inotify can be had, but not one watch: fs.inotify.max_user_watches reached.
+    const pid_t child = startChild([&] {
+        close(ready[0]);
+        close(output[0]);
+        if (!enterInotifyLimit("max_inotify_watches")) return 77;
+        SpoutFrameReceiver receiver;
+        SpoutFrame frame;
+        receiver.setSenderName(name);
+        receiver.receive(frame);
+        if (::write(ready[1], "r", 1) != 1) return 1;
+        // Bounded only against a sender that never comes to its last frame.
+        uint64_t received = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (frame.number < frames + 1 && std::chrono::steady_clock::now() < giveUp) {
+            if (receiver.receive(frame) == Status::NewFrame) ++received;
+            receiver.waitForChange(std::chrono::milliseconds(100));
+        }
+        const ProgramResult rated = runSpoutReceiveWithErrors({"rate", name, "--seconds", "1"});
+        const std::string report = std::to_string(received) + "\n" + receiver.getPollingReason() + "\n" + rated.output;
+        return ::write(output[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1;
+    });
+    close(ready[1]);
+    close(output[1]);
+    char started = 0;
+    const bool childReady = ::read(ready[0], &started, 1) == 1;
+    close(ready[0]);
+    // A steady sender: one frame every 50 ms, half of the receiver's longest wait.
+    for (uint64_t n = 2; childReady && n <= frames + 1; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(sender->write(patternFrame(4, 2, n).data(), 16, false));
+    }
+    const std::string report = readAll(output[0]);
+    close(output[0]);
+    const int status = waitForChild(child);
+    if (status == 77) GTEST_SKIP() << "no user namespace with its own inotify limit can be made here";
+    ASSERT_EQ(status, 0) << report;
+    const std::string reason = "inotify cannot watch /dev/shm: No space left on device (the limit of "
+                               "fs.inotify.max_user_watches is reached), so this receiver looks for new frames every "
+                               "millisecond";
+    const size_t lineEnd = report.find('\n');
+    const uint64_t received = std::stoull(report.substr(0, lineEnd));
+    std::printf("%llu of %llu frames received\n", static_cast<unsigned long long>(received),
+                static_cast<unsigned long long>(frames));
+    // A wait that runs out its tenth of a second gets one frame in two.
+    EXPECT_GE(received, frames * 4 / 5) << report;
+    EXPECT_EQ(report.substr(lineEnd + 1, reason.size() + 1), reason + "\n") << report;
+    const std::string said = "spout-receive: " + reason + "\n";
+    const size_t at = report.find(said);
+    EXPECT_NE(at, std::string::npos) << report;
+    EXPECT_EQ(report.find(said, at + 1), std::string::npos) << "said more than once:\n" << report;
 }

@@ -548,10 +548,14 @@ TEST(SpoutSharedFrameAgainstOtherProcesses, AnObjectCutShortKillsNobodyAndIsMade
             EXPECT_NE(received.output.find(c.reason), std::string::npos) << command[0] << ": " << received.output;
         }
 
-        // A new sender takes the name although the old one, still alive, holds the cut object...
+        // The old sender lives and holds its life lock, so its name is its own, cut or not...
+        std::string error;
+        EXPECT_EQ(SpoutSharedFrame::create(name, 64, 32, error), nullptr) << "a live sender's name was taken";
+        // ...until another process removes the name: a new sender then takes it, and the old one, withdrawn,
+        // leaves the new object alone.
+        ASSERT_EQ(unlink(objectPath(name).c_str()), 0);
         auto again = createOrFail(name, 64, 32);
         ASSERT_TRUE(again);
-        // ...and the old one, withdrawn, leaves the new object alone.
         sender.reset();
         ASSERT_TRUE(again->write(patternFrame(64, 32, 1).data(), 256, false));
         ASSERT_EQ(receiveWithin(receiver, frame), Status::NewFrame) << receiver.getError();

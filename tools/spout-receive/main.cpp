@@ -96,13 +96,26 @@ std::chrono::milliseconds timeLeft(Clock::time_point start, double seconds) {
     return std::chrono::milliseconds(left > 0 ? long(left * 1000) + 1 : 0);
 }
 
+// Why the receiver polls, said once: from its start, or from the first watch that could not be added.
+void sayPollingReason(const SpoutFrameReceiver& receiver) {
+    static bool said = false;
+    if (said || receiver.getPollingReason().empty()) return;
+    std::fprintf(stderr, "spout-receive: %s\n", receiver.getPollingReason().c_str());
+    said = true;
+}
+
 bool openReceiver(SpoutFrameReceiver& receiver, const std::string& name) {
-    if (!receiver.getPollingReason().empty()) {
-        std::fprintf(stderr, "spout-receive: %s\n", receiver.getPollingReason().c_str());
-    }
-    if (receiver.setSenderName(name)) return true;
+    const bool named = receiver.setSenderName(name);
+    sayPollingReason(receiver);
+    if (named) return true;
     std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
     return false;
+}
+
+SpoutFrameReceiver::Status receive(SpoutFrameReceiver& receiver, SpoutFrame& frame) {
+    const SpoutFrameReceiver::Status status = receiver.receive(frame);
+    sayPollingReason(receiver);
+    return status;
 }
 
 int listSenders() {
@@ -116,14 +129,14 @@ int listSenders() {
 // The receiver's first answer, once the sender exists or waitSeconds have passed; said when there is none.
 SpoutFrameReceiver::Status findSender(SpoutFrameReceiver& receiver, SpoutFrame& frame, double waitSeconds) {
     const Clock::time_point start = Clock::now();
-    SpoutFrameReceiver::Status status = receiver.receive(frame);
+    SpoutFrameReceiver::Status status = receive(receiver, frame);
     if (status == SpoutFrameReceiver::Status::NoSender && waitSeconds > 0) {
         std::fprintf(stderr, "spout-receive: waiting up to %g s for sender \"%s\"\n", waitSeconds,
                      receiver.getSenderName().c_str());
     }
     while (status == SpoutFrameReceiver::Status::NoSender && secondsSince(start) < waitSeconds) {
         receiver.waitForChange(timeLeft(start, waitSeconds));
-        status = receiver.receive(frame);
+        status = receive(receiver, frame);
     }
     if (status == SpoutFrameReceiver::Status::NoSender) {
         std::fprintf(stderr, "spout-receive: %s\n", receiver.getError().c_str());
@@ -134,7 +147,7 @@ SpoutFrameReceiver::Status findSender(SpoutFrameReceiver& receiver, SpoutFrame& 
 // Waits up to timeout seconds (forever when negative) for a frame newer than the last one received.
 bool waitForFrame(SpoutFrameReceiver& receiver, SpoutFrame& frame, double timeout) {
     const Clock::time_point start = Clock::now();
-    while (receiver.receive(frame) != SpoutFrameReceiver::Status::NewFrame) {
+    while (receive(receiver, frame) != SpoutFrameReceiver::Status::NewFrame) {
         if (timeout >= 0 && secondsSince(start) >= timeout) return false;
         receiver.waitForChange(timeLeft(start, timeout));
     }
@@ -217,31 +230,26 @@ int printRate(const std::string& name, const Options& options) {
     if (first == SpoutFrameReceiver::Status::NoSender) return 1;
     const Clock::time_point start = Clock::now();
     Clock::time_point windowStart = start;
-    uint64_t firstNumber = 0, lastNumber = 0;
-    if (first == SpoutFrameReceiver::Status::NewFrame) firstNumber = lastNumber = frame.number;
+    // The frames this receiver got: the sender's frame numbers are any process's to write.
+    long received = 0;
     // One line per whole second of the run: --seconds N prints N lines.
     const double lines = std::floor(options.seconds);
     long printed = 0;
     while (options.seconds == 0 || double(printed) < lines || secondsSince(start) < options.seconds) {
-        const SpoutFrameReceiver::Status status = receiver.receive(frame);
-        if (status == SpoutFrameReceiver::Status::NewFrame) {
-            // A new object under the same name counts from 1 again.
-            if (firstNumber == 0 || frame.number < lastNumber) firstNumber = frame.number;
-            lastNumber = frame.number;
-        }
+        const SpoutFrameReceiver::Status status = receive(receiver, frame);
+        if (status == SpoutFrameReceiver::Status::NewFrame) ++received;
         const double elapsed = secondsSince(windowStart);
         if (elapsed >= 1.0) {
             if (status == SpoutFrameReceiver::Status::NoSender) {
                 std::printf("%s: no sender (%s)\n", name.c_str(), receiver.getError().c_str());
             } else {
-                // Counted with the sender's frame numbers, so frames this receiver did not copy count too.
-                const double rate = firstNumber == 0 ? 0.0 : double(lastNumber - firstNumber) / elapsed;
-                std::printf("%s: %.1f fps, %ux%u\n", name.c_str(), rate, frame.width, frame.height);
+                std::printf("%s: %.1f fps, %ux%u\n", name.c_str(), double(received) / elapsed, frame.width,
+                            frame.height);
             }
             std::fflush(stdout);
             ++printed;
             windowStart = Clock::now();
-            firstNumber = lastNumber;
+            received = 0;
         }
         receiver.waitForChange(timeLeft(windowStart, 1.0));
     }

@@ -21,6 +21,7 @@ constexpr uint32_t objectEvents = IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_CL
 constexpr uint32_t folderEvents = IN_CREATE | IN_MOVED_TO;
 // Without inotify, a receiver looks this often.
 constexpr auto pollingStep = std::chrono::milliseconds(1);
+const char* const pollingNote = ", so this receiver looks for new frames every millisecond";
 
 } // namespace
 
@@ -28,8 +29,19 @@ SpoutChangeWatch::SpoutChangeWatch() : events(inotify_init1(IN_NONBLOCK | IN_CLO
     if (events >= 0) return;
     const int failure = errno;
     const std::string limit = failure == EMFILE ? " (the limit of fs.inotify.max_user_instances is reached)" : "";
-    pollingReason = SpoutObject::systemError("inotify cannot be had", failure) + limit +
-                    ", so this receiver looks for new frames every millisecond";
+    pollingReason = SpoutObject::systemError("inotify cannot be had", failure) + limit + pollingNote;
+}
+
+bool SpoutChangeWatch::addWatch(int& watch, const std::string& path, uint32_t mask, const std::string& what) {
+    watch = inotify_add_watch(events, path.c_str(), mask);
+    if (watch >= 0) return true;
+    const int failure = errno;
+    const std::string limit = failure == ENOSPC ? " (the limit of fs.inotify.max_user_watches is reached)" : "";
+    // Said once: the first reason is the one that matters, and it stays while the limit does.
+    if (pollingReason.empty()) {
+        pollingReason = SpoutObject::systemError("inotify cannot watch " + what, failure) + limit + pollingNote;
+    }
+    return false;
 }
 
 SpoutChangeWatch::~SpoutChangeWatch() {
@@ -48,18 +60,15 @@ void SpoutChangeWatch::follow(int objectDescriptor) {
         *watch = -1;
     }
     // The folder only while no image is followed: other programs' files come and go in it all the time.
-    if (objectDescriptor < 0) {
-        folderWatch = inotify_add_watch(events, SpoutObject::folder, folderEvents);
-        return;
-    }
-    // The descriptor's own object, whatever its name names by now.
-    const std::string self = "/proc/self/fd/" + std::to_string(objectDescriptor);
-    objectWatch = inotify_add_watch(events, self.c_str(), objectEvents);
+    // The descriptor's own object otherwise, whatever its name names by now.
+    watching = objectDescriptor < 0 ? addWatch(folderWatch, SpoutObject::folder, folderEvents, SpoutObject::folder)
+                                    : addWatch(objectWatch, "/proc/self/fd/" + std::to_string(objectDescriptor),
+                                               objectEvents, SpoutObject::folder + std::string("/") + fileName);
 }
 
 void SpoutChangeWatch::wait(std::chrono::milliseconds timeout) {
     const Clock::time_point until = Clock::now() + std::min(timeout, longestWait);
-    if (events < 0) {
+    if (!watching) {
         std::this_thread::sleep_until(std::min(until, Clock::now() + pollingStep));
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 // Wakes a receiver when the image it reads may have changed, or when its sender name may have come back,
@@ -22,7 +23,8 @@ public:
     // Returns once something watched changed, or after timeout (at most the longest wait).
     void wait(std::chrono::milliseconds timeout);
 
-    // "" while inotify serves; else why the watch polls, for saying once.
+    // "" while inotify serves; else why the watch polls (since creation, or since a watch could not be added),
+    // for saying once.
     const std::string& getPollingReason() const { return pollingReason; }
 
     static constexpr std::chrono::milliseconds longestWait{100};
@@ -30,8 +32,13 @@ public:
 private:
     // Whether the events read now include one that concerns the name or the image.
     bool drainEvents();
+    // Adds the watch of path (what, for a message); false, with why the watch polls from now on, when the
+    // watch cannot be had (fs.inotify.max_user_watches).
+    bool addWatch(int& watch, const std::string& path, uint32_t mask, const std::string& what);
 
     int events = -1;
+    // Whether a watch serves: without one, each wait polls.
+    bool watching = false;
     int folderWatch = -1;
     int objectWatch = -1;
     std::string fileName;

@@ -30,13 +30,16 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
         if (error.empty()) error = "no sender name given";
         return Status::NoSender;
     }
-    // Two rounds: a sender that was withdrawn may already be there again as a new object.
+    // Two rounds: a sender that was withdrawn may already be there again as a new object, and an image whose
+    // header changed its layout is opened again under the header as it stands.
+    bool layoutChanged = false;
     for (int round = 0; round < 2; ++round) {
         if (!shared) {
             shared = SpoutSharedFrame::open(senderName, error);
             if (!shared) return Status::NoSender;
             watch.follow(shared->getDescriptor());
-            lastNumber = 0;
+            // The same image keeps its frame count.
+            if (!layoutChanged) lastNumber = 0;
         }
         switch (shared->read(frame, lastNumber)) {
         case SpoutSharedFrame::ReadResult::NewFrame:
@@ -50,12 +53,22 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             return Status::NoNewFrame;
         case SpoutSharedFrame::ReadResult::Released:
             forgetSender("sender \"" + senderName + "\" was released or ended");
+            layoutChanged = false;
             break;
         case SpoutSharedFrame::ReadResult::CutShort:
             // Its sender makes a new object once it finds out: there is none yet.
             forgetSender("the image of sender \"" + senderName + "\" was cut short by another process");
             return Status::NoSender;
+        case SpoutSharedFrame::ReadResult::LayoutChanged:
+            shared.reset();
+            layoutChanged = true;
+            break;
         }
+    }
+    // Changed again while it was opened again: the sender lives, and the next call looks once more.
+    if (layoutChanged) {
+        error = "the header of sender \"" + senderName + "\" keeps changing its layout";
+        return Status::NoNewFrame;
     }
     return Status::NoSender;
 }

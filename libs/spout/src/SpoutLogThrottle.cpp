@@ -4,22 +4,22 @@
 
 namespace {
 
-// Messages name sizes, processes and files: a process that meets many keeps only the recent ones.
-constexpr size_t messagesKept = 64;
+// Causes name senders: a process that meets many keeps only the recent ones.
+constexpr size_t causesKept = 64;
 
 } // namespace
 
 SpoutLogThrottle::SpoutLogThrottle(Clock::duration interval) : interval(interval) {}
 
-std::string SpoutLogThrottle::pass(const std::string& message, Clock::time_point now) {
-    const auto found = messages.find(message);
-    if (found == messages.end()) {
-        if (messages.size() >= messagesKept) {
-            for (auto it = messages.begin(); it != messages.end();) {
-                it = now - it->second.shownAt >= interval ? messages.erase(it) : std::next(it);
+std::string SpoutLogThrottle::pass(const std::string& cause, const std::string& message, Clock::time_point now) {
+    const auto found = causes.find(cause);
+    if (found == causes.end()) {
+        if (causes.size() >= causesKept) {
+            for (auto it = causes.begin(); it != causes.end();) {
+                it = now - it->second.shownAt >= interval ? causes.erase(it) : std::next(it);
             }
         }
-        messages[message].shownAt = now;
+        causes[cause].shownAt = now;
         return message;
     }
     Seen& seen = found->second;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -31,22 +33,23 @@ struct flock wholeObject(short type) {
     return lock;
 }
 
-// The process number a live sender wrote into the object behind fd, or 0 when the object is stale: its
-// sender withdrew it or ended, it was cut shorter than its image, or it is no sender image at all.
-pid_t liveHolderOf(int fd) {
-    Header header;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !readAt(fd, &header, sizeof header, 0)) return 0;
-    const bool live = SpoutSharedFrame::isValidHeader(header) &&
-                      SpoutSharedFrame::imageEndOf(header) <= uint64_t(info.st_size) &&
-                      header.state == SpoutSharedFrame::Live && senderLives(fd);
-    return live ? header.pid : 0;
-}
-
-std::string takenBy(const std::string& name, pid_t holder) {
+// Why the name is a live sender's, or "" when the object behind fd is stale. Only the life lock tells: the
+// header's process is shown, never trusted, since any process of this user can write it.
+std::string liveHolderOf(int fd, const std::string& name) {
+    if (!senderLives(fd)) return "";
+    int32_t holder = 0;
+    if (!readAt(fd, &holder, sizeof holder, offsetof(Header, pid))) holder = 0;
     const std::string process = std::to_string(holder);
-    return "sender name \"" + name + "\" is taken by the live process " + process + "; end process " + process +
-           ", or run one of the two under scripts/in-netns --private-shm";
+    // Signal 0 tests a process without touching it; 0 and below would name process groups instead.
+    if (holder > 0 && (kill(holder, 0) == 0 || errno == EPERM)) {
+        return "sender name \"" + name + "\" is taken by the live process " + process + "; end process " + process +
+               ", or run one of the two under scripts/in-netns --private-shm";
+    }
+    return "sender name \"" + name + "\" is taken: a process holds the life lock of " + pathOf(name) +
+           ", but its header names process " + process +
+           ", which is none of this pid namespace (its sender may run in another pid namespace, or another "
+           "process may hold the lock of a dead sender's image); run one of the two under scripts/in-netns "
+           "--private-shm";
 }
 
 enum class Naming { Done, Again, Refused };
@@ -63,10 +66,8 @@ Naming lockStaleObject(int existing, const std::string& path, const std::string&
         error = where + refusal;
         return Naming::Refused;
     }
-    if (const pid_t holder = liveHolderOf(existing)) {
-        error = takenBy(name, holder);
-        return Naming::Refused;
-    }
+    error = liveHolderOf(existing, name);
+    if (!error.empty()) return Naming::Refused;
     // Another process that holds the lock may keep it for good: this frame goes on without waiting for it.
     if (const int failure = lockName(existing, std::chrono::microseconds(0))) {
         error = where + lockFailure(path, failure);

@@ -12,26 +12,28 @@ namespace {
 const char* const logModule = "SpoutSender";
 
 // A caller may retry a failed call every frame, and another process may break the image every frame: each
-// message is logged once, then at most once every ten seconds while it recurs, whichever call meets it.
+// cause is logged once, then at most once every ten seconds while it recurs, whichever call meets it.
 // Process-wide, since a caller may make a new SpoutSender for every attempt; senders live on the main thread
 // only.
-std::string throttled(const std::string& message) {
+std::string throttled(const std::string& cause, const std::string& message) {
     static SpoutLogThrottle throttle(std::chrono::seconds(10));
-    return throttle.pass(message, SpoutLogThrottle::Clock::now());
+    return throttle.pass(cause, message, SpoutLogThrottle::Clock::now());
 }
 
 // The library's messages name the sender themselves.
 const char* const createCall = "CreateSender(): ";
 const char* const sendCall = "SendTexture(): ";
 
+// A failure's message is its cause: it names a size, a holder or a file that stays while the failure does.
 void reportFailure(const char* call, const std::string& message) {
-    const std::string line = throttled(message);
+    const std::string line = throttled(message, message);
     if (!line.empty()) ofLogError(logModule) << call << line;
 }
 
-// What another process did to the image, and how it was mended.
-void reportMended(const std::string& message) {
-    const std::string line = throttled(message);
+// What another process did to the image of sender name, and how it was mended: one cause whatever the fields,
+// mode or file the message names, since another process can vary those every frame.
+void reportMended(const std::string& name, const char* cause, const std::string& message) {
+    const std::string line = throttled("sender \"" + name + "\": " + cause, message);
     if (!line.empty()) ofLogWarning(logModule) << sendCall << line;
 }
 
@@ -102,8 +104,13 @@ bool SpoutSender::keepName() {
     std::string notice;
     switch (shared->keepName(notice)) {
     case SpoutSharedFrame::NameCheck::Kept: return true;
-    case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(notice); return true;
-    case SpoutSharedFrame::NameCheck::MakeAnew: reportMended(notice); return makeImageAnew();
+    case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(shared->getName(), "named again", notice); return true;
+    case SpoutSharedFrame::NameCheck::ModeChanged:
+        reportMended(shared->getName(), "mode changed", notice);
+        return makeImageAnew();
+    case SpoutSharedFrame::NameCheck::MakeAnew:
+        reportMended(shared->getName(), "made anew", notice);
+        return makeImageAnew();
     case SpoutSharedFrame::NameCheck::Refused: {
         // The sharing stops until the name can be had: a new sender is then created, as after any failure.
         reportFailure(sendCall, notice);
@@ -120,7 +127,7 @@ bool SpoutSender::write(const std::string& where, bool invert, SpoutFailure& cau
     const size_t rowBytes = size_t(shared->getWidth()) * 4;
     std::string error, notice;
     const bool written = shared->write(readBack.data(), rowBytes, invert, &error, &cause, &notice);
-    if (!notice.empty()) reportMended(notice);
+    if (!notice.empty()) reportMended(shared->getName(), "header changed", notice);
     if (!written) reportFailure(sendCall, where + error);
     return written;
 }

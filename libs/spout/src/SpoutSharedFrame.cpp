@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,14 +31,27 @@ constexpr uint64_t maxPixelOffset = 4096;
 constexpr auto releasePatience = std::chrono::milliseconds(5);
 // A frame is written in well under a millisecond; a reader that keeps meeting a write gives up after this.
 constexpr uint64_t readPatienceNanos = 20000000;
+// A frame of 1000 x 1000 is copied in about a millisecond of processor time; an image that takes this long
+// (some hundred megabytes) is never copied whole.
+constexpr uint64_t copyPatienceNanos = 20000000;
+// The copy looks at the clock after each chunk of this size.
+constexpr size_t copyChunkBytes = 1 << 20;
 // A reader that meets a frame being written sleeps, from the first step doubling up to the last.
 constexpr auto firstReadPause = std::chrono::microseconds(20);
 constexpr auto longestReadPause = std::chrono::microseconds(1000);
 
-uint64_t monotonicNanos() {
+uint64_t nanosOf(clockid_t clock) {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
+}
+
+uint64_t monotonicNanos() {
+    return nanosOf(CLOCK_MONOTONIC);
+}
+
+uint64_t threadNanos() {
+    return nanosOf(CLOCK_THREAD_CPUTIME_ID);
 }
 
 bool readHeader(int fd, Header& header) {
@@ -74,7 +88,8 @@ std::string changedFields(const Header& found, const Header& own) {
     return names;
 }
 
-// A cut zeroes the header; a header forged by another process keeps something of the sender's.
+// A cut below the header zeroes what it cuts off once the object grows back; a header forged by another
+// process keeps something of the sender's.
 bool zeroedByACut(const Header& header) {
     return changedFields(header, Header{}).empty();
 }
@@ -210,9 +225,9 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::open(const std::string& name
         error = "sender \"" + name + "\" has no valid image header (version, format, size or layout)";
         return nullptr;
     }
-    // A released image keeps only its header.
-    if (header.state != Live) {
-        error = "sender \"" + name + "\" is " + (header.state == Released ? "released" : "not ready");
+    // A released image keeps only its header, marked so.
+    if (header.state == Released && !senderLives(fd)) {
+        error = "sender \"" + name + "\" is released";
         return nullptr;
     }
     const uint64_t needed = imageEndOf(header);
@@ -221,6 +236,8 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::open(const std::string& name
                 std::to_string(needed) + " bytes)";
         return nullptr;
     }
+    // Only the life lock tells a live sender: the header's state and process are another process's to write,
+    // shown and never trusted.
     if (!senderLives(fd)) {
         error = "sender \"" + name + "\" ended (process " + std::to_string(header.pid) + ")";
         return nullptr;
@@ -368,7 +385,7 @@ SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
         std::snprintf(mode, sizeof mode, "%04o", unsigned(object.st_mode & 07777));
         notice = where + "another process changed the mode of " + path + " to " + mode +
                  ", so other users may have opened it; a new image is made";
-        return NameCheck::MakeAnew;
+        return NameCheck::ModeChanged;
     }
     // The name as receivers meet it: never through a link, and only a file that they would use.
     struct stat named;
@@ -440,6 +457,41 @@ bool SpoutSharedFrame::release(std::string& error) {
     return released;
 }
 
+bool SpoutSharedFrame::hasLayoutOf(const Header& header) const {
+    return header.version == version && header.format == spoutFormatBGRA8 && header.width == width &&
+           header.height == height && header.stride == stride && header.pixelOffset == pixelOffset;
+}
+
+bool SpoutSharedFrame::copyPixels() {
+    const size_t rowBytes = size_t(width) * 4;
+    const size_t imageBytes = rowBytes * height;
+    // Grown as the copy goes, never zero-filled ahead of it: a forged layout the copy cannot finish in time
+    // costs no more memory than the part it copied.
+    auto room = [this](size_t bytes) {
+        if (scratch.size() < bytes) scratch.resize(bytes);
+        return scratch.data();
+    };
+    // Counted in this thread's processor time, which a busy machine does not stretch.
+    const uint64_t giveUpAt = threadNanos() + copyPatienceNanos;
+    size_t sinceLook = 0;
+    auto inTime = [&](size_t copied) {
+        sinceLook += copied;
+        if (sinceLook < copyChunkBytes) return true;
+        sinceLook = 0;
+        return threadNanos() < giveUpAt;
+    };
+    const bool rowsTogether = stride == rowBytes;
+    const size_t pieceBytes = rowsTogether ? copyChunkBytes : rowBytes;
+    for (size_t at = 0; at < imageBytes; at += pieceBytes) {
+        const size_t bytes = std::min(pieceBytes, imageBytes - at);
+        const size_t from = pixelOffset + (rowsTogether ? at : at / rowBytes * stride);
+        if (!readAt(fd, room(at + bytes) + at, bytes, from)) return false;
+        if (at + bytes < imageBytes && !inTime(bytes)) return false;
+    }
+    scratch.resize(imageBytes);
+    return true;
+}
+
 SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t lastNumber) {
     // A sender that withdrew its image cut it to its header, marked released.
     auto cutOrReleased = [this] {
@@ -449,18 +501,20 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
     };
     if (!stillHolds(fd, objectSize)) return cutOrReleased();
     if (!senderLives(fd)) return ReadResult::Released;
-    const size_t rowBytes = size_t(width) * 4;
     const uint64_t giveUpAt = monotonicNanos() + readPatienceNanos;
     auto pause = firstReadPause;
     // Busy unless every look found the same write under way.
     uint64_t sequenceUnderWay = 0;
     bool sameWriteUnderWay = true;
     do {
-        // A cut zeroes the magic, and only the sender writes it back, with a new sequence: a header that has
-        // it and the same sequence after the copy proves the copy met no cut.
+        // A cut below 4 bytes zeroes the magic, and only the sender writes it back, with a new sequence: a
+        // header that has it and the same sequence after the copy proves the copy met no such cut. A longer cut
+        // that grows back keeps the magic and zeroes pixels, which another process that can cut the object
+        // could as well write: no check tells them apart. The layout is the header's as it stands around the
+        // copy; any other than the one opened means the image must be opened again.
         Header before;
         if (!readHeader(fd, before) || before.magic != magic) return ReadResult::CutShort;
-        if (before.state != Live) return ReadResult::Released;
+        if (!hasLayoutOf(before)) return ReadResult::LayoutChanged;
         if (before.sequence & 1) {
             if (sequenceUnderWay != 0 && sequenceUnderWay != before.sequence) sameWriteUnderWay = false;
             sequenceUnderWay = before.sequence;
@@ -478,20 +532,14 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
         // Another process may have written any number: only the last one received is not new.
         if (numberAndTime[0] == lastNumber) return ReadResult::NoNewFrame;
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        scratch.resize(rowBytes * height);
-        bool copied = true;
-        if (stride == rowBytes) {
-            copied = readAt(fd, scratch.data(), rowBytes * height, pixelOffset);
-        } else {
-            for (uint32_t y = 0; y < height && copied; ++y) {
-                copied = readAt(fd, scratch.data() + size_t(y) * rowBytes, rowBytes, pixelOffset + size_t(y) * stride);
-            }
+        if (!copyPixels()) {
+            if (!stillHolds(fd, objectSize)) return cutOrReleased();
+            continue; // not read whole in time
         }
-        if (!copied) return cutOrReleased();
         std::atomic_thread_fence(std::memory_order_seq_cst);
         Header after;
         if (!readHeader(fd, after) || after.magic != magic) return ReadResult::CutShort;
-        if (after.state != Live) return ReadResult::Released;
+        if (!hasLayoutOf(after)) return ReadResult::LayoutChanged;
         if (after.sequence == before.sequence) {
             frame.pixels.swap(scratch);
             frame.width = width;

@@ -76,14 +76,15 @@ public:
     // Creating: zero-filled, never under a name; released once its sender withdrew it.
     enum State : uint32_t { Creating = 0, Live = 1, Released = 2 };
 
-    // MidFrame: the sender stopped in the middle of writing a frame.
-    enum class ReadResult { NewFrame, NoNewFrame, Busy, MidFrame, Released, CutShort };
+    // MidFrame: the sender stopped in the middle of writing a frame. LayoutChanged: the header describes
+    // another image than the one opened, so the image must be opened again.
+    enum class ReadResult { NewFrame, NoNewFrame, Busy, MidFrame, Released, CutShort, LayoutChanged };
     // Kept: the name names this image, open to this user alone. NamedAgain: another process removed,
-    // renamed or covered the name, and the image has it again. MakeAnew: the image cannot keep the name (its
-    // mode was changed, so others may have opened it, or the name was removed for good). Refused: what is
-    // under the name is one that receivers refuse (a symbolic link, another user's file or one open to
-    // others), and the name cannot be had while it stays.
-    enum class NameCheck { Kept, NamedAgain, MakeAnew, Refused };
+    // renamed or covered the name, and the image has it again. ModeChanged: another process changed the
+    // image's mode, so others may have opened it, and it must be made anew. MakeAnew: the image cannot keep
+    // the name (it was removed for good). Refused: what is under the name is one that receivers refuse (a
+    // symbolic link, another user's file or one open to others), and the name cannot be had while it stays.
+    enum class NameCheck { Kept, NamedAgain, ModeChanged, MakeAnew, Refused };
 
     // Whether a header describes an image of this version; imageEndOf (valid headers only) is where its
     // pixels end, computed without wrap.
@@ -125,9 +126,11 @@ public:
     bool release(std::string& error);
 
     // Reader: copies the newest frame into frame when its number is not lastNumber; frame is left as it was
-    // otherwise. Busy when no consistent copy could be made within a few milliseconds, MidFrame when the
-    // sender stayed in the middle of a frame that long; Released when the sender withdrew the object or
-    // ended; CutShort when another process cut the object short since it was opened, even if it grew back.
+    // otherwise. Busy when no consistent copy could be made within a few milliseconds (an image too large
+    // to copy that fast is always busy), MidFrame when the sender stayed in the middle of a frame that long;
+    // Released when the sender withdrew the object or ended; CutShort when another process cut the object
+    // short since it was opened, even if it grew back; LayoutChanged when the header no longer describes the
+    // image opened.
     ReadResult read(SpoutFrame& frame, uint64_t lastNumber);
 
     const std::string& getName() const { return name; }
@@ -141,11 +144,15 @@ private:
     SpoutSharedFrame(std::string name, int fd, size_t objectSize);
     // Sender: the header as it wrote it last.
     Header ownHeader() const;
+    // Reader: whether the header describes the image as opened.
+    bool hasLayoutOf(const Header& header) const;
+    // Reader: the pixels into scratch; false when the object ended first, or the copy ran out of patience.
+    bool copyPixels();
 
     std::string name;
     int fd = -1;
     size_t objectSize = 0;
-    // Geometry as validated at open; never taken from the shared header again.
+    // Geometry as validated at open; a reader that finds another in the header opens the image again.
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t stride = 0;
