@@ -88,8 +88,8 @@ std::string changedFields(const Header& found, const Header& own) {
     return names;
 }
 
-// A cut below the header zeroes what it cuts off once the object grows back; a header forged by another
-// process keeps something of the sender's.
+// A cut to nothing leaves a header of zeros once the object grows back; a header forged by another process
+// keeps something of the sender's.
 bool zeroedByACut(const Header& header) {
     return changedFields(header, Header{}).empty();
 }
@@ -353,8 +353,10 @@ bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flip
     if (const int writeError = writeAt(fd, &finished, sizeof finished, offsetof(Header, sequence))) {
         return failWith(writeError);
     }
-    // A cut during the copy zeroed the header, which pwrite does not restore: no reader takes the object any
-    // more.
+    // A cut during the copy left the object short, or, cut to nothing and grown back, a header of zeros that
+    // pwrite does not restore: no reader takes the object any more. A cut that kept the header and was grown
+    // back by the copy leaves zeroed pixels, which another process that can cut the object could as well
+    // write: nothing short of a checksum over every frame tells them apart.
     Header shared;
     if (!stillHolds(fd, objectSize) || !readHeader(fd, shared) || zeroedByACut(shared)) {
         return fail(SpoutFailure::CutShort, 0);

@@ -12,7 +12,9 @@
 // (8-bit BGRA, top row first), private to its user (mode 0600). Every access goes through the descriptor
 // (pread/pwrite), never a mapping: another process may cut the object short at any moment, which gives a
 // short transfer instead of SIGBUS. The sender writes each frame under a sequence lock; readers copy a frame
-// and keep it only when the header was intact, the sequence even and unchanged around the copy. An object
+// and keep it only when the header was intact, its layout the one opened and the sequence even and unchanged
+// around the copy. Any process of this user can write the object: the sender writes its header back every
+// frame, and what it cannot tell (pixels zeroed by a cut that kept the header) readers cannot either. An object
 // never changes its size: a new size is a new object under the same name, and the old one is marked
 // released. A sender lives while it holds its object's life lock, and a name is changed only under the name
 // lock of the object it names (see SpoutObjectFile.h), so senders of different names never wait for each
