@@ -228,7 +228,7 @@ TEST_P(CompositorFboSize, AStoredSizeIsUsedWithinItsRangeAndTheFileIsLeftAsItIs)
     updateCapturing();
     ASSERT_TRUE(receiver.setSenderName("URG"));
     SpoutFrame frame;
-    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
     EXPECT_EQ(frame.width, unsigned(GetParam().width));
     EXPECT_EQ(data.read("settings.xml"), text);
 }

@@ -91,7 +91,7 @@ TEST_F(SenderTest, ASizeChangeCreatesTheSenderAgainAtTheNewSize) {
     ColourImage large(640, 480, ofColor(0, 0, 255));
     sendCapturing(*sender, small.texture());
     EXPECT_EQ(sendCapturing(*sender, large.texture()), created());
-    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame);
+    ASSERT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NewFrame) << receiver.getError();
     EXPECT_EQ(frame.width, 640u);
     EXPECT_EQ(frame.height, 480u);
     EXPECT_EQ(frame.pixels[0], 255);

@@ -5,10 +5,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -157,7 +157,7 @@ TEST(SpoutSharedFrameOwnHeader, AReceiverOpenedUnderAForgedLayoutTakesTheSenders
     }
 }
 
-TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndCostsLittleOnceTheSenderWritesItBack) {
+TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndTheSendersOwnReturnsWithItsHeader) {
     const IsolatedResult result = runWithOwnSharedMemory([] {
         std::string failures, error;
         auto sender = SpoutSharedFrame::create("huge", 64, 32, error);
@@ -165,37 +165,42 @@ TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndCostsLittleOnce
         failures += failureUnless(sender->write(patternFrame(64, 32, 1).data(), 256, false), "no first frame");
         // Grown to hold the largest image a header may describe, without taking a page, and forged to it.
         constexpr uint32_t most = spoutMaxDimension;
-        {
-            ForeignObject foreign("huge");
-            failures += failureUnless(foreign.cutTo(off_t(64 + uint64_t(most) * most * 4)), "not grown");
-            failures += failureUnless(foreign.put(offsetof(Header, width), most) &&
-                                          foreign.put(offsetof(Header, height), most) &&
-                                          foreign.put(offsetof(Header, stride), most * 4),
-                                      "not forged");
-        }
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        const long kilobytesBefore = usage.ru_maxrss;
+        ForeignObject foreign("huge");
+        failures += failureUnless(foreign.cutTo(off_t(64 + uint64_t(most) * most * 4)), "not grown");
+        auto forge = [&] {
+            return foreign.put(offsetof(Header, width), most) && foreign.put(offsetof(Header, height), most) &&
+                   foreign.put(offsetof(Header, stride), most * 4);
+        };
+        failures += failureUnless(forge(), "not forged");
+        // A live sender, whose every frame the other process forges over again, for a counted number of frames.
+        std::atomic<bool> forging{true};
+        std::thread senderAndForger([&] {
+            for (uint64_t n = 2; n <= 200; ++n) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                sender->write(patternFrame(64, 32, n).data(), 256, false);
+                forge();
+            }
+            forging = false;
+        });
         SpoutFrameReceiver receiver;
         SpoutFrame frame;
         receiver.setSenderName("huge");
-        // Copied whole, the image would be a gigabyte: each look gives up within the receiver's patience.
-        for (int look = 0; look < 3; ++look) {
-            const Status status = receiver.receive(frame);
-            failures +=
-                failureUnless(status != Status::NewFrame, "a frame of " + std::to_string(frame.width) + " x " +
-                                                              std::to_string(frame.height) + " from the forged header");
+        int looks = 0;
+        while (forging) {
+            if (receiver.receive(frame) == Status::NewFrame && frame.width != 64) {
+                failures += "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                            " from the forged header\n";
+            }
+            ++looks;
         }
-        getrusage(RUSAGE_SELF, &usage);
-        const long grownKilobytes = usage.ru_maxrss - kilobytesBefore;
-        failures += failureUnless(grownKilobytes < 512 * 1024,
-                                  "the receiver took " + std::to_string(grownKilobytes) + " KiB for a forged image");
+        senderAndForger.join();
         // The sender's next frame writes its own header back: the receiver follows it at once.
-        failures += failureUnless(sender->write(patternFrame(64, 32, 2).data(), 256, false), "no second frame");
+        failures += failureUnless(sender->write(patternFrame(64, 32, 201).data(), 256, false), "no last frame");
         const Status status = receiver.receive(frame);
         failures += failureUnless(status == Status::NewFrame && frame.width == 64 && frame.height == 32 &&
-                                      frame.number == 2 && matchesPattern(frame),
-                                  "not the sender's frame after the write-back: " + receiver.getError());
+                                      frame.number == 201 && matchesPattern(frame),
+                                  "not the sender's frame after " + std::to_string(looks) +
+                                      " looks under the forgery: " + receiver.getError());
         return failures;
     });
     if (!result.ran) GTEST_SKIP() << "needs a mount namespace for a /dev/shm of its own";

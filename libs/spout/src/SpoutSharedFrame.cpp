@@ -31,27 +31,20 @@ constexpr uint64_t maxPixelOffset = 4096;
 constexpr auto releasePatience = std::chrono::milliseconds(5);
 // A frame is written in well under a millisecond; a reader that keeps meeting a write gives up after this.
 constexpr uint64_t readPatienceNanos = 20000000;
-// A frame of 1000 x 1000 is copied in about a millisecond of processor time; an image that takes this long
-// (some hundred megabytes) is never copied whole.
-constexpr uint64_t copyPatienceNanos = 20000000;
+// A frame of 1000 x 1000 is copied in about a millisecond, the first one into new memory in some tens, and
+// a copy gives up as soon as the sender begins its next frame; one that takes a second even so (a forged image
+// of some hundred megabytes from a sender that stopped) is never finished.
+constexpr uint64_t copyPatienceNanos = 1000000000;
 // The copy looks at the clock after each chunk of this size.
 constexpr size_t copyChunkBytes = 1 << 20;
 // A reader that meets a frame being written sleeps, from the first step doubling up to the last.
 constexpr auto firstReadPause = std::chrono::microseconds(20);
 constexpr auto longestReadPause = std::chrono::microseconds(1000);
 
-uint64_t nanosOf(clockid_t clock) {
-    timespec now;
-    clock_gettime(clock, &now);
-    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
-}
-
 uint64_t monotonicNanos() {
-    return nanosOf(CLOCK_MONOTONIC);
-}
-
-uint64_t threadNanos() {
-    return nanosOf(CLOCK_THREAD_CPUTIME_ID);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint64_t(now.tv_sec) * 1000000000u + uint64_t(now.tv_nsec);
 }
 
 bool readHeader(int fd, Header& header) {
@@ -464,23 +457,29 @@ bool SpoutSharedFrame::hasLayoutOf(const Header& header) const {
            header.height == height && header.stride == stride && header.pixelOffset == pixelOffset;
 }
 
-bool SpoutSharedFrame::copyPixels() {
+bool SpoutSharedFrame::copyPixels(uint64_t sequence) {
     const size_t rowBytes = size_t(width) * 4;
     const size_t imageBytes = rowBytes * height;
-    // Grown as the copy goes, never zero-filled ahead of it: a forged layout the copy cannot finish in time
-    // costs no more memory than the part it copied.
+    // Grown as the copy goes, never zero-filled ahead of it: a forged layout costs no more memory than the part
+    // copied before the sender's next frame, and a copy that runs out of patience gives that back. Kept after a
+    // newer frame ended a copy, so that the next copy of a large image runs through memory already in place.
     auto room = [this](size_t bytes) {
         if (scratch.size() < bytes) scratch.resize(bytes);
         return scratch.data();
     };
-    // Counted in this thread's processor time, which a busy machine does not stretch.
-    const uint64_t giveUpAt = threadNanos() + copyPatienceNanos;
+    const uint64_t giveUpAt = monotonicNanos() + copyPatienceNanos;
     size_t sinceLook = 0;
-    auto inTime = [&](size_t copied) {
+    // Whether the copy is still worth going on with: in time, and no newer frame begun meanwhile.
+    auto worthGoingOn = [&](size_t copied) {
         sinceLook += copied;
         if (sinceLook < copyChunkBytes) return true;
         sinceLook = 0;
-        return threadNanos() < giveUpAt;
+        if (monotonicNanos() >= giveUpAt) {
+            std::vector<uint8_t>().swap(scratch);
+            return false;
+        }
+        uint64_t current = 0;
+        return readAt(fd, &current, sizeof current, offsetof(Header, sequence)) && current == sequence;
     };
     const bool rowsTogether = stride == rowBytes;
     const size_t pieceBytes = rowsTogether ? copyChunkBytes : rowBytes;
@@ -488,7 +487,7 @@ bool SpoutSharedFrame::copyPixels() {
         const size_t bytes = std::min(pieceBytes, imageBytes - at);
         const size_t from = pixelOffset + (rowsTogether ? at : at / rowBytes * stride);
         if (!readAt(fd, room(at + bytes) + at, bytes, from)) return false;
-        if (at + bytes < imageBytes && !inTime(bytes)) return false;
+        if (at + bytes < imageBytes && !worthGoingOn(bytes)) return false;
     }
     scratch.resize(imageBytes);
     return true;
@@ -534,9 +533,9 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
         // Another process may have written any number: only the last one received is not new.
         if (numberAndTime[0] == lastNumber) return ReadResult::NoNewFrame;
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!copyPixels()) {
+        if (!copyPixels(before.sequence)) {
             if (!stillHolds(fd, objectSize)) return cutOrReleased();
-            continue; // not read whole in time
+            continue; // not read whole in time, or a newer frame begun meanwhile
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
         Header after;

@@ -148,8 +148,9 @@ private:
     Header ownHeader() const;
     // Reader: whether the header describes the image as opened.
     bool hasLayoutOf(const Header& header) const;
-    // Reader: the pixels into scratch; false when the object ended first, or the copy ran out of patience.
-    bool copyPixels();
+    // Reader: the pixels of the frame written under sequence into scratch; false when the object ended first,
+    // the copy ran out of patience or a newer frame was begun meanwhile.
+    bool copyPixels(uint64_t sequence);
 
     std::string name;
     int fd = -1;
