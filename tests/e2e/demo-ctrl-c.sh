@@ -17,7 +17,25 @@ fi
 
 # A build folder of its own: a copy of the program, so that the demo's files land next to it.
 work=$(mktemp -d /tmp/urgcalib-demo-ctrl-c-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# On every way out, nothing of the demo outlives the test: its process group is out of ctest's reach, and
+# the program, simulator and display would keep the shared name and 192.168.0.10 from the tests after it.
+# Ctrl-C first, as the terminal would, then SIGKILL for what is left; the display, in a session of its own,
+# by its process id.
+demo=""
+end_demo() {
+  [ -n "$demo" ] || return 0
+  local xvfb
+  xvfb=$(pgrep -P "$demo" -x Xvfb || true)
+  if kill -INT -- "-$demo" 2>/dev/null; then
+    for _ in $(seq 100); do
+      kill -0 -- "-$demo" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$demo" 2>/dev/null || true
+  fi
+  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+}
+trap 'end_demo; rm -rf "$work"' EXIT
 mkdir -p "$work/bin/data/settings"
 cp "$build_dir/bin/urgcalib" "$work/bin/"
 ln -s "$build_dir/bin/urg-sim" "$work/bin/urg-sim"
