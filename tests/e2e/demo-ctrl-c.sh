@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The headless demo ended by Ctrl-C, as its terminal sends SIGINT to every process of the foreground group:
-# the program ends first, the normal way (status 0, the shared image withdrawn), then its display, so the
-# program never loses its display ("XIO: fatal IO error").
+# it says that Ctrl-C ends it, not to close windows nobody sees; the program ends first, the normal way
+# (status 0, the shared image withdrawn), then its display, so the program never loses its display ("XIO:
+# fatal IO error").
 #   demo-ctrl-c.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$1
@@ -26,7 +27,11 @@ end_demo() {
   [ -n "$demo" ] || return 0
   local xvfb
   xvfb=$(pgrep -P "$demo" -x Xvfb || true)
-  if kill -INT -- "-$demo" 2>/dev/null; then
+  if grep -q "^demo: .*nobody sees.*: Ctrl-C ends it$" "$work/demo.log" ||
+  fail "the headless demo does not say that Ctrl-C ends it: $(cat "$work/demo.log")"
+! grep -q "close the windows" "$work/demo.log" || fail "the headless demo asks to close windows nobody sees"
+
+kill -INT -- "-$demo" 2>/dev/null; then
     for _ in $(seq 100); do
       kill -0 -- "-$demo" 2>/dev/null || break
       sleep 0.1
@@ -40,9 +45,10 @@ mkdir -p "$work/bin/data/settings"
 cp "$build_dir/bin/urgcalib" "$work/bin/"
 ln -s "$build_dir/bin/urg-sim" "$work/bin/urg-sim"
 
-# setsid: a process group of its own, which stands for the terminal's foreground group.
+# setsid: a process group of its own, which stands for the terminal's foreground group. --own-display, as
+# scripts/demo passes it when it starts the display itself.
 env -u DISPLAY URGCALIB_BUILD_DIR="$work" setsid "$source_dir/scripts/with-xvfb" "$source_dir/scripts/demo" \
-  --inside 1 >"$work/demo.log" 2>&1 &
+  --inside 1 --own-display >"$work/demo.log" 2>&1 &
 demo=$!
 for _ in $(seq 600); do
   if grep -q "\[SpoutLib::Sender\] 'URG' is created" "$work/demo.log" || ! kill -0 "$demo" 2>/dev/null; then break; fi
