@@ -27,11 +27,7 @@ end_demo() {
   [ -n "$demo" ] || return 0
   local xvfb
   xvfb=$(pgrep -P "$demo" -x Xvfb || true)
-  if grep -q "^demo: .*nobody sees.*: Ctrl-C ends it$" "$work/demo.log" ||
-  fail "the headless demo does not say that Ctrl-C ends it: $(cat "$work/demo.log")"
-! grep -q "close the windows" "$work/demo.log" || fail "the headless demo asks to close windows nobody sees"
-
-kill -INT -- "-$demo" 2>/dev/null; then
+  if kill -INT -- "-$demo" 2>/dev/null; then
     for _ in $(seq 100); do
       kill -0 -- "-$demo" 2>/dev/null || break
       sleep 0.1
@@ -55,6 +51,9 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 grep -q "\[SpoutLib::Sender\] 'URG' is created" "$work/demo.log" || fail "the demo did not start: $(cat "$work/demo.log")"
+grep -q "^demo: .*nobody sees.*: Ctrl-C ends it$" "$work/demo.log" ||
+  fail "the headless demo does not say that Ctrl-C ends it: $(cat "$work/demo.log")"
+! grep -q "close the windows" "$work/demo.log" || fail "the headless demo asks to close windows nobody sees"
 
 kill -INT -- "-$demo"
 status=0
