@@ -27,7 +27,11 @@ int endForWantOfAWindow() {
 int main(int argc, char* argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // captured output keeps the order of printf and log lines
     const ScannerCount scanners = readScannerCount(argc, argv);
-    if (!scanners.notice.empty()) std::fprintf(stderr, "%s\n", scanners.notice.c_str());
+    if (scanners.helpAsked) {
+        std::fputs(usageLine().c_str(), stdout);
+        return 0;
+    }
+    for (const std::string& notice : scanners.notices) std::fprintf(stderr, "%s\n", notice.c_str());
     if (!scanners.refusal.empty()) {
         std::fputs(scanners.refusal.c_str(), stderr);
         return 2;

@@ -99,6 +99,13 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Said at once: nothing else is printed until the results.
+    std::printf("urg-latency: measuring the time from a scan to the shared image: the program with one simulated "
+                "scanner whose scene switches %d times, %d ms apart, from 2 s after its first frames; about %d s, "
+                "longer on a busy machine, where the start-up takes longest\n",
+                switches, intervalMs, 3 + switches * intervalMs / 1000);
+    std::fflush(stdout);
+
     urgsim::ScannerOptions options;
     urgsim::SensorModel::byName("UTM-30LX", options.model);
     options.scene = room(false);

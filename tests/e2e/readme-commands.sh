@@ -51,3 +51,5 @@ output=$(cd "$work" && bash -c "$run_line" 2>&1) || status=$?
 printf '%s\n' "$output"
 [ "$status" = 0 ] || fail "\"$run_line\" ended with $status"
 grep -q "^scan to shared image, " <<<"$output" || fail "\"$run_line\" printed no latency"
+[[ "$output" == "urg-latency: measuring the time from a scan to the shared image: "* ]] ||
+  fail "\"$run_line\" does not begin by saying what it measures"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -194,6 +195,15 @@ TEST(SimulatorSilence, EndsWhenItIsEnded) {
     ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
     std::string error;
     ASSERT_TRUE(urgsim::FaultPlan::parse("silence@3/600000ms", options.faults, error)) << error;
+    std::mutex logMutex;
+    std::condition_variable logged;
+    bool silenceBegun = false;
+    options.log = [&](const std::string& line) {
+        if (line != "fault: silence") return;
+        std::lock_guard<std::mutex> lock(logMutex);
+        silenceBegun = true;
+        logged.notify_all();
+    };
     urgsim::Scanner scanner(options);
     ASSERT_TRUE(scanner.start(error)) << error;
     RawClient client(scanner.port());
@@ -201,6 +211,12 @@ TEST(SimulatorSilence, EndsWhenItIsEnded) {
     client.send("MD0000108001000\n");
     EXPECT_EQ(client.reply(), (std::vector<std::string>{"MD0000108001000", "00P"}));
     for (int scan = 1; scan <= 2; ++scan) EXPECT_EQ(client.reply().at(1), "99b") << scan;
+    {
+        // From the third scan on, which the scanner reaches in a few periods on any machine.
+        std::unique_lock<std::mutex> lock(logMutex);
+        ASSERT_TRUE(logged.wait_for(lock, std::chrono::seconds(10), [&] { return silenceBegun; }))
+            << "the silence never began";
+    }
     EXPECT_EQ(client.reply(300), std::vector<std::string>{"<timeout>"}) << "silent from the third scan";
     // The silence lasts until it is ended: the count stands still meanwhile, however slowly the test runs.
     EXPECT_EQ(scanner.scansSent(), 2) << "scans counted as sent while silent";

@@ -113,7 +113,7 @@ TimedRun readForASecond(qrk::Urg_driver& driver, long period) {
         if (driver.get_distance(run.data, &run.stamps[i])) continue;
         // A time-out is the simulator's own stall, which its stamps show, when the machine starved it; a few
         // are read on, and the stamps judged afterwards.
-        if (driver.what() != std::string("no response.") || i == 0 || run.afterStalls.size() == 3) {
+        if (driver.what() != std::string("no response.") || run.afterStalls.size() == 3) {
             run.failure = driver.what();
             return run;
         }
@@ -135,7 +135,10 @@ TEST_P(DriverPerModel, ScansArriveAtTheModelsRateAndSeeTheRoomCounterClockwise) 
     // After a stall of the 16 periods of the time-out the simulator sends the next tick, then skips to within
     // four of its clock; a driver that timed out while the scans kept coming sees them a period apart.
     for (const size_t after : run.afterStalls) {
-        const long jump = (run.stamps[after + 1] - run.stamps[after - 1]) & 0xFFFFFF;
+        // The stream's first scan is the first tick after the request: the tick before it stands for the scan
+        // before, which a stall before the first scan does not have.
+        const long before = after == 0 ? run.stamps[0] - period : run.stamps[after - 1];
+        const long jump = (run.stamps[after + 1] - before) & 0xFFFFFF;
         EXPECT_GE(jump, 8 * period) << "a time-out while the scanner sent, at scan " << after;
     }
     // A scan's stamp is its tick times the period. A simulator that falls behind sends up to four overdue
