@@ -35,7 +35,7 @@ constexpr uint64_t readPatienceNanos = 20000000;
 // a copy gives up as soon as the sender begins its next frame; one that takes a second even so (a forged image
 // of some hundred megabytes from a sender that stopped) is never finished.
 constexpr uint64_t copyPatienceNanos = 1000000000;
-// The copy looks at the clock after each chunk of this size.
+// The copy looks at the clock and at the sequence after each chunk of this size.
 constexpr size_t copyChunkBytes = 1 << 20;
 // A reader that meets a frame being written sleeps, from the first step doubling up to the last.
 constexpr auto firstReadPause = std::chrono::microseconds(20);
