@@ -1,4 +1,6 @@
 // spout-receive: the receiving end of a shared image, for people and for other programs.
+#include <malloc.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -259,6 +261,9 @@ int printRate(const std::string& name, const Options& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Frames and their copies are large: kept out of the heap, whose adaptive threshold would otherwise keep
+    // what a forged image made the copy take long after it was given back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     const std::string command = argc > 1 ? argv[1] : "";
     Options options;
     if (command == "--help" && argc == 2) {
