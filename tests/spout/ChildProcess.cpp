@@ -30,11 +30,7 @@ int runInChild(const std::function<int()>& body) {
     return waitForChild(startChild(body));
 }
 
-namespace {
-
-// What is written to the pipe until its last writer closes it (ended), or until nothing came for two minutes;
-// closes fd. Read as it comes, so a writer never blocks on a full pipe.
-std::string readUntilEnd(int fd, bool* ended = nullptr) {
+std::string readUntilEnd(int fd, bool* ended) {
     std::string bytes;
     if (ended) *ended = false;
     if (fd < 0) return bytes;
@@ -50,8 +46,6 @@ std::string readUntilEnd(int fd, bool* ended = nullptr) {
     close(fd);
     return bytes;
 }
-
-} // namespace
 
 bool ReportingChild::Parent::askedToStop() const {
     pollfd stop{stopFd, POLLIN, 0};

@@ -14,6 +14,9 @@ pid_t startChild(const std::function<int()>& body);
 int waitForChild(pid_t child);
 // Runs body in a forked process and waits for it (as waitForChild).
 int runInChild(const std::function<int()>& body);
+// What is written to the pipe fd until its last writer closes it (ended), or until nothing came for two
+// minutes; closes fd. Read as it comes, so a writer never blocks on a full pipe.
+std::string readUntilEnd(int fd, bool* ended = nullptr);
 
 // A forked process that works until its parent asks it to stop (or its work is done) and reports one value
 // back through a pipe of its own: made just before the fork, so no other child holds its ends, and a child

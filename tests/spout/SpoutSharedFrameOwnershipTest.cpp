@@ -481,13 +481,6 @@ bool enterInotifyLimit(const std::string& limitFile) {
     return bool(limit << 0 << std::flush);
 }
 
-std::string readAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-    return text;
-}
-
 } // namespace
 
 TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWithoutInotify) {
@@ -506,8 +499,7 @@ TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWithoutInotify) {
         return ::write(output[1], report.data(), report.size()) == ssize_t(report.size()) ? 0 : 1;
     });
     close(output[1]);
-    const std::string report = readAll(output[0]);
-    close(output[0]);
+    const std::string report = readUntilEnd(output[0]);
     if (status == 77) GTEST_SKIP() << "no user namespace with its own inotify limit can be made here";
     ASSERT_EQ(status, 0);
     const std::string reason = "spout-receive: inotify cannot be had: Too many open files (the limit of "
@@ -560,8 +552,7 @@ TEST(SpoutReceiveProgram, SaysOnceWhyItPollsWhenNoWatchCanBeAddedAndGetsTheFrame
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(sender->write(patternFrame(4, 2, n).data(), 16, false));
     }
-    const std::string report = readAll(output[0]);
-    close(output[0]);
+    const std::string report = readUntilEnd(output[0]);
     const int status = waitForChild(child);
     if (status == 77) GTEST_SKIP() << "no user namespace with its own inotify limit can be made here";
     ASSERT_EQ(status, 0) << report;
