@@ -757,16 +757,18 @@ TEST(SpoutReceiveProgram, ExitStatusesTellTheTruthWithoutADisplay) {
         {{"png", nobody, "/dev/null", "--timeout", "30"}, 1, missing},
         {{"raw", nobody, "--frames", "1", "--timeout", "30"}, 1, missing},
         {{"copy"}, 2, "usage: spout-receive list\n"},
-        // Waits longer than any real one are taken (they never end); a frame count is a whole number.
-        {{"png", nobody, "/dev/null", "--timeout", "inf"}, 1, missing},
-        {{"raw", nobody, "--frames", "1000000000", "--timeout", "1e300"}, 1, missing},
+        // The longest waits are taken without overflowing; a frame count is a whole number.
+        {{"png", nobody, "/dev/null", "--timeout", "1000000000"}, 1, missing},
+        {{"raw", nobody, "--frames", "1000000000", "--timeout", "1000000000"}, 1, missing},
         {{"raw", nobody, "--frames", "0.5"}, 2, framesRefused},
         {{"raw", nobody, "--frames", "1e300"}, 2, framesRefused},
         {{"raw", nobody, "--frames", "0"}, 2, framesRefused},
         {{"raw", nobody, "--frames", "1000000001"}, 2, framesRefused},
         {{"raw", nobody, "--frames", "-1"}, 2, framesRefused},
         {{"raw", nobody, "--frames"}, 2, framesRefused},
-        {{"rate", nobody, "--wait", "nan"}, 2, "spout-receive: --wait needs a number that is not negative\n"},
+        {{"rate", nobody, "--wait", "nan"},
+         2,
+         "spout-receive: --wait needs seconds as a plain decimal from 0 to 1000000000, like 5 or 0.5\n"},
     };
     const char* const display = std::getenv("DISPLAY");
     const std::string saved = display ? display : "";
@@ -801,10 +803,9 @@ TEST(SpoutReceiveProgram, WaitsForASenderOnlyWhenAskedAndNoLongerThanAsked) {
     EXPECT_EQ(absent.output, "spout-receive: waiting up to 0.5 s for sender \"" + nobody +
                                  "\"\nspout-receive: no sender named \"" + nobody + "\"\n");
 
-    // The sender comes only once the program says that it waits, so the program surely met no sender. A wait
-    // longer than any real one waits as well, without overflowing.
-    const std::pair<std::string, std::string> waits[] = {{"30", "30"}, {"1e300", "1e+300"}, {"inf", "inf"}};
-    for (const auto& [wait, said] : waits) {
+    // The sender comes only once the program says that it waits, so the program surely met no sender. The
+    // longest wait waits as well, without overflowing.
+    for (const std::string wait : {"30", "1000000000"}) {
         SCOPED_TRACE("--wait " + wait);
         const std::string name = testSenderName("late-" + wait);
         FILE* stream =
@@ -812,7 +813,7 @@ TEST(SpoutReceiveProgram, WaitsForASenderOnlyWhenAskedAndNoLongerThanAsked) {
         ASSERT_NE(stream, nullptr);
         char line[256] = "";
         ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);
-        EXPECT_EQ(std::string(line), "spout-receive: waiting up to " + said + " s for sender \"" + name + "\"\n");
+        EXPECT_EQ(std::string(line), "spout-receive: waiting up to " + wait + " s for sender \"" + name + "\"\n");
         auto sender = createOrFail(name, 4, 2);
         ASSERT_TRUE(sender);
         sender->write(patternFrame(4, 2, 1).data(), 16, false);
