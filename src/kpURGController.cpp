@@ -1,5 +1,6 @@
 #include "kpURGController.h"
 
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -14,6 +15,8 @@ constexpr int listenerPriority = OF_EVENT_ORDER_AFTER_APP;
 constexpr uint64_t rangeSettleMillis = 200;
 constexpr int toleratedReadErrors = 5;
 constexpr long reconnectPauseMillis = 1000;
+// A reconnect attempt comes every second or so; its advice line at most this often.
+constexpr std::chrono::seconds adviceInterval{10};
 
 // A repeated subscription leaves one.
 template <class T, class Listener, class Method>
@@ -55,7 +58,8 @@ bool isToleratedReadError(const std::string& error) {
 kpURGController::kpURGController()
     : address("192.168.0.10"), port("10940"), minDegree(defaultMinDegree), maxDegree(defaultMaxDegree),
       statusParameter(""), median(defaultMedian), slopeInverse(defaultSlopeInverse),
-      backgroundThick(defaultBackgroundThick), backgroundRange(defaultBackgroundRange), backgroundCalc(false) {
+      backgroundThick(defaultBackgroundThick), backgroundRange(defaultBackgroundRange), backgroundCalc(false),
+      adviceThrottle(adviceInterval) {
     subscribe(minDegree, this, &kpURGController::onRangeChanged);
     subscribe(maxDegree, this, &kpURGController::onRangeChanged);
     subscribe(address, this, &kpURGController::onAddressChanged);
@@ -93,6 +97,10 @@ kpURGController::~kpURGController() {
 
 void kpURGController::setWindowName(const std::string& name) {
     windowName = name;
+}
+
+void kpURGController::setAdviceClock(std::function<AdviceThrottle::Clock::time_point()> clock) {
+    adviceClock = std::move(clock);
 }
 
 void kpURGController::start() {
@@ -200,9 +208,9 @@ void kpURGController::setStatus(const std::string& text) {
 }
 
 void kpURGController::advise(const std::string& text) {
-    if (text.empty() || text == lastAdvice) return;
-    lastAdvice = text;
-    std::printf("%s\n", text.c_str());
+    const std::string line = adviceThrottle.pass(text, adviceClock());
+    if (line.empty()) return;
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
 }
 
@@ -238,7 +246,7 @@ void kpURGController::readUntilFailure(ScanProcessor& processor) {
     } else {
         std::printf("failed to open!!!%s\n", driver.what());
         std::fflush(stdout);
-        advise(openFailureAdvice(driver.what(), windowName, triedAddress, triedPort));
+        advise(openFailureAdvice(driver.what(), driver.connect_error(), windowName, triedAddress, triedPort));
     }
     if (opened && !reconnectRequested && isThreadRunning()) setStatus("connected.");
 
@@ -251,7 +259,7 @@ void kpURGController::readUntilFailure(ScanProcessor& processor) {
         }
         if (processor.current().grab(driver)) {
             errorCount = 0;
-            lastAdvice.clear();
+            adviceThrottle.reset();
             processScan(processor);
             continue;
         }

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "AdviceThrottle.h"
 #include "ScanProcessor.h"
 #include "ScanRecord.h"
 #include "Urg_driver.h"
@@ -30,6 +32,8 @@ public:
     ofParameterGroup& getParameterGroup() { return group; }
     // The name its console lines give the scanner ("URG 0"; "URG" until set). Before start() only.
     void setWindowName(const std::string& name);
+    // The clock that spaces the repeats of a console line naming the value at fault. Before start() only.
+    void setAdviceClock(std::function<AdviceThrottle::Clock::time_point()> clock);
     // Starts the thread unless it runs already.
     void start();
     // Points of the front scan in sensor millimetres; unchanged until the next update().
@@ -91,7 +95,8 @@ private:
     // Hands empty records to the main thread after the reading loop has ended; error becomes the status.
     void publishEmpty(const std::string& error);
     void setStatus(const std::string& text);
-    // Prints a line that names the value at fault, once until the line differs or a scan has been read.
+    // Prints a line that names the value at fault for a failed attempt: a new line at once, the same line again
+    // at most every 10 s with the count of failed attempts, and at once after a scan has been read.
     void advise(const std::string& text);
     float getSlopeInverse() const { return readSetting(&ThreadSettings::slopeInverse); }
 
@@ -130,9 +135,10 @@ private:
     std::atomic<bool> backgroundLearned{false};
     std::string statusText;
     ThreadSettings threadSettings;
-    // The thread's own: the address of its last open attempt and the last line advise() printed.
+    // The thread's own: the address of its last open attempt and what advise() printed.
     std::string triedAddress;
     std::string triedPort;
-    std::string lastAdvice;
+    AdviceThrottle adviceThrottle;
+    std::function<AdviceThrottle::Clock::time_point()> adviceClock = AdviceThrottle::Clock::now;
     std::string windowName = "URG";
 };

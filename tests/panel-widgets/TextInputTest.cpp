@@ -90,6 +90,33 @@ TEST_F(TextInputTest, ValueBoxStartsAfterThePrefix) {
     EXPECT_EQ(pixels.getColor(int(s.x) + 150, int(s.y + s.height - 2)), ofColor(128, 128, 128, 255));
 }
 
+TEST_F(TextInputTest, AReadOnlyLineLongerThanThePanelIsDrawnWholeOnItsOwnGround) {
+    const ofRectangle panelBefore = panel.getShape();
+    const ofRectangle ipBefore = ipInput->getShape();
+    status = "could not open ethernet port.";
+    w().frame();
+    const ofPixels pixels = w().capture(panel);
+
+    // 29 characters of 8 pixels run past the panel's right edge; the line's grey ground goes with them, beneath
+    // the text, so that it reads over anything beside the panel.
+    const ofRectangle s = statusInput->getShape();
+    const int textEnd = int(s.x) + ofxBaseGui::textPadding + 29 * 8;
+    ASSERT_GT(textEnd, int(panel.getShape().getRight()) + 30);
+    const int top = int(s.y) + 1;
+    for (int x = int(s.x); x < textEnd + ofxBaseGui::textPadding; ++x) {
+        ASSERT_EQ(pixels.getColor(x, top), ofColor(128, 128, 128, 255)) << "x " << x;
+    }
+    // The last character, the full stop, shows white on that grey.
+    int light = 0;
+    for (int x = textEnd - 8; x < textEnd; ++x)
+        for (int y = int(s.y); y < int(s.getBottom()); ++y) light += pixels.getColor(x, y).r > 200;
+    EXPECT_GE(light, 4);
+    // Nothing else moves or grows.
+    EXPECT_EQ(panel.getShape(), panelBefore);
+    EXPECT_EQ(ipInput->getShape(), ipBefore);
+    EXPECT_EQ(statusInput->getShape().width, ipBefore.width);
+}
+
 TEST_F(TextInputTest, PressPlacesTheCaretByCharacterCount) {
     // The prefix "IP " is 23 pixels; a press less than 23 + 10 right of the edge puts the caret at 0.
     const std::pair<float, size_t> cases[] = {

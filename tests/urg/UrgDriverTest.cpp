@@ -15,6 +15,7 @@
 
 #include "HostilePeer.h"
 #include "Scanner.h"
+#include "SilentPort.h"
 #include "SocketAddress.h"
 #include "Urg_driver.h"
 
@@ -348,29 +349,14 @@ TEST_F(DriverOnUtm, RefusedConnectionsFailToOpenUntilTheScannerListensAgain) {
 }
 
 TEST(DriverOpen, GivesUpConnectingAfterAboutTwoSeconds) {
-    // A listener whose queue is full and never accepted: further connection attempts go unanswered.
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in any = loopbackAddress(0);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    const sockaddr_in address = loopbackAddress(boundPort(listener));
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        fillers.push_back(fd);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-
+    const SilentPort silent;
     qrk::Urg_driver driver;
     const auto begin = Clock::now();
-    EXPECT_FALSE(driver.open("127.0.0.1", boundPort(listener), qrk::Lidar::Ethernet));
+    EXPECT_FALSE(driver.open("127.0.0.1", silent.port(), qrk::Lidar::Ethernet));
     EXPECT_STREQ(driver.what(), "could not open ethernet port.");
     EXPECT_GE(secondsSince(begin), 2.0 - 0.01);
     // Gives up, where the system's own connect would try for minutes.
     EXPECT_LT(secondsSince(begin), 20.0);
-    for (int fd : fillers) ::close(fd);
-    ::close(listener);
 }
 
 TEST(DriverOpen, RefusesWhatItCannotConnectTo) {

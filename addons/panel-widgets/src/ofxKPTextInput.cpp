@@ -3,6 +3,7 @@
 #include "ofConstants.h"
 #include "ofUtils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -169,19 +170,26 @@ void ofxKPTextInput::onKeyPressed(ofKeyEventArgs& args) {
 }
 
 void ofxKPTextInput::generateDraw() {
+    const std::string prefix = getPrefix();
+    const std::string shown = editing ? prefix + editText : getDisplayText();
+
+    // A read-only line's ground reaches as far as its text, past the panel's edge if need be, so that a long
+    // status stays readable over whatever lies beside the panel.
+    ofRectangle ground = b;
+    if (!parameter.isSerializable()) {
+        ground.width = std::max(b.width, getTextWidth(shown) + 2 * textPadding);
+    }
     backgroundPath.clear();
     backgroundPath.setFilled(true);
     backgroundPath.setFillColor(thisFillColor);
-    backgroundPath.rectangle(b);
+    backgroundPath.rectangle(ground);
 
-    const std::string prefix = getPrefix();
     const int offset = int(float(textWidth(prefix.size())) - float(textWidth(1)) * 0.5f + float(textPadding));
     valueBoxPath.clear();
     valueBoxPath.setFilled(true);
     valueBoxPath.setFillColor(thisBackgroundColor);
     valueBoxPath.rectangle(b.x + offset, b.y, b.width - offset, b.height);
 
-    const std::string shown = editing ? prefix + editText : getDisplayText();
     textMesh = getTextMesh(shown, b.x + textPadding, b.y + b.height * 0.5f + 4);
 }
 

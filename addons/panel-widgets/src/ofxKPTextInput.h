@@ -13,9 +13,10 @@
 
 // A one-line text field for a string parameter: its name, a space and its value. A press inside starts
 // editing a private copy of the text at a blinking caret; Enter, or a press in any other text field, writes
-// the copy into the parameter. A parameter that is not serializable shows as a read-only line. At most
-// ofMaxTextLength characters of the value are shown, edited and written; the parameter keeps a longer one (from a
-// hand-edited settings file) whole until the field commits.
+// the copy into the parameter. A parameter that is not serializable shows as a read-only line, whose ground
+// reaches past the field's right edge as far as a longer text. At most ofMaxTextLength characters of the
+// value are shown, edited and written; the parameter keeps a longer one (from a hand-edited settings file)
+// whole until the field commits.
 class ofxKPTextInput : public ofxBaseGui {
 public:
     // The assumed advance of every character of the GUI font; text is measured by character count.

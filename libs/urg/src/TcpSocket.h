@@ -14,8 +14,10 @@ public:
     TcpSocket(const TcpSocket&) = delete;
     TcpSocket& operator=(const TcpSocket&) = delete;
 
-    // address: a numeric IPv4 address. False when it is not one, or no connection within timeoutMs.
-    bool connect(const char* address, int port, int timeoutMs);
+    // address: a numeric IPv4 address. 0 when connected, else why not as an errno value: EINVAL for an address
+    // or port it cannot take, ETIMEDOUT when nothing answered within timeoutMs, else the system's own
+    // (ECONNREFUSED, ENETUNREACH, EHOSTUNREACH, ...).
+    int connect(const char* address, int port, int timeoutMs);
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }

@@ -45,6 +45,10 @@ const char* Urg_driver::what() const {
     return error_;
 }
 
+int Urg_driver::connect_error() const {
+    return connectError_;
+}
+
 bool Urg_driver::fail(const char* error) {
     error_ = error;
     return false;
@@ -155,8 +159,10 @@ bool Urg_driver::readParameters() {
 
 bool Urg_driver::open(const char* device_name, long port, connection_type_t type) {
     close();
+    connectError_ = 0;
     if (type != Ethernet || port < 1 || port > 65535) return fail(kInvalidParameter);
-    if (!socket_.connect(device_name, static_cast<int>(port), kConnectTimeoutMs)) return fail(kOpenFailed);
+    connectError_ = socket_.connect(device_name, static_cast<int>(port), kConnectTimeoutMs);
+    if (connectError_ != 0) return fail(kOpenFailed);
     if (!stopAndSwitchToScip2() || !readParameters()) {
         const char* error = error_;
         close();

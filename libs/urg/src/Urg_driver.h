@@ -22,6 +22,10 @@ public:
     Urg_driver& operator=(const Urg_driver&) = delete;
 
     const char* what() const override;
+    // Why the last open could not connect, beside its "could not open ethernet port.": an errno value, such as
+    // ECONNREFUSED, ENETUNREACH, EHOSTUNREACH, or ETIMEDOUT when nothing answered within the connect time.
+    // 0 when it connected, or failed before trying.
+    int connect_error() const;
 
     // Connects (numeric IPv4 address, about 2 s at most), stops any running measurement and reads the
     // sensor's parameters; the scanning range becomes the whole sensor. Only Ethernet is supported.
@@ -65,6 +69,7 @@ private:
     LineReader reader_;
     ScanReplyParser parser_;
     const char* error_;
+    int connectError_ = 0;
     bool echoSeen_ = false; // the last readReply found its echo (the sensor understood the line)
 
     long dmin_ = 0;
