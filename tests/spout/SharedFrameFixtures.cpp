@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-std::vector<uint8_t> patternFrame(uint32_t width, uint32_t height, uint64_t number) {
-    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+SpoutPixels patternFrame(uint32_t width, uint32_t height, uint64_t number) {
+    SpoutPixels pixels(size_t(width) * height * 4);
     for (uint32_t y = 0; y < height; ++y) {
         std::memset(pixels.data() + size_t(y) * width * 4, int((number * 3 + y) & 0xff), size_t(width) * 4);
     }

@@ -13,7 +13,7 @@
 #include "SpoutSharedFrame.h"
 
 // A frame whose every byte tells its row and the frame it belongs to, so a mix of two frames shows.
-std::vector<uint8_t> patternFrame(uint32_t width, uint32_t height, uint64_t number);
+SpoutPixels patternFrame(uint32_t width, uint32_t height, uint64_t number);
 bool matchesPattern(const SpoutFrame& frame);
 
 // Receives until a new frame comes or a second has passed.
@@ -42,11 +42,10 @@ public:
     bool put(size_t offset, const T& value) const {
         return putBytes(offset, &value, sizeof value);
     }
+    bool putBytes(size_t offset, const void* bytes, size_t size) const;
     SpoutSharedFrame::Header header() const;
 
 private:
-    bool putBytes(size_t offset, const void* bytes, size_t size) const;
-
     int fd;
 };
 

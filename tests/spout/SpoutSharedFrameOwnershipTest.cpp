@@ -157,7 +157,7 @@ TEST(SpoutSharedFrameOwnHeader, AReceiverOpenedUnderAForgedLayoutTakesTheSenders
     }
 }
 
-TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndTheSendersOwnReturnsWithItsHeader) {
+TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNoFrameWhileItsSenderWritesAndTheSendersOwnReturnsWithItsHeader) {
     const IsolatedResult result = runWithOwnSharedMemory([] {
         std::string failures, error;
         auto sender = SpoutSharedFrame::create("huge", 64, 32, error);
@@ -173,12 +173,13 @@ TEST(SpoutSharedFrameOwnHeader, AHugeForgedLayoutIsNeverAFrameAndTheSendersOwnRe
         };
         failures += failureUnless(forge(), "not forged");
         // A live sender, whose every frame the other process forges over again, for a counted number of frames.
+        // The last is left as the sender wrote it: a forgery left in place is a frame once it is copied whole.
         std::atomic<bool> forging{true};
         std::thread senderAndForger([&] {
             for (uint64_t n = 2; n <= 200; ++n) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 sender->write(patternFrame(64, 32, n).data(), 256, false);
-                forge();
+                if (n < 200) forge();
             }
             forging = false;
         });

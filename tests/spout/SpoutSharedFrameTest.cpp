@@ -219,7 +219,7 @@ TEST(SpoutSharedFrame, ReadersInAnotherProcessNeverSeeATornFrame) {
     constexpr uint64_t wanted = 100;
     auto sender = createOrFail(name, width, height);
     ASSERT_TRUE(sender);
-    std::vector<std::vector<uint8_t>> pictures;
+    std::vector<SpoutPixels> pictures;
     for (uint64_t n = 1; n <= 4; ++n) pictures.push_back(patternFrame(width, height, n));
 
     int ready[2], report[2];
@@ -369,7 +369,7 @@ TEST(SpoutReceiveProgram, PrintsTheSendersFrameRate) {
     const std::string name = testSenderName("rate");
     auto sender = createOrFail(name, 4, 2);
     ASSERT_TRUE(sender);
-    const std::vector<uint8_t> picture = patternFrame(4, 2, 1);
+    const SpoutPixels picture = patternFrame(4, 2, 1);
     std::atomic<bool> sending{true};
     // About 200 frames a second.
     std::thread pacer([&] {

@@ -2,12 +2,27 @@
 
 #include "SpoutObjectFile.h"
 
+#include <sys/stat.h>
+
+namespace {
+
+// Which object an open image is: a sequence tells frames apart only within the image it came from.
+std::pair<dev_t, ino_t> identityOf(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return {};
+    return {info.st_dev, info.st_ino};
+}
+
+} // namespace
+
 std::vector<SpoutSenderInfo> SpoutFrameReceiver::listSenders() {
     return SpoutSharedFrame::list();
 }
 
 bool SpoutFrameReceiver::setSenderName(const std::string& name) {
     forgetSender("");
+    lastImage = {};
+    lastSequence = 0;
     if (!isSafeSpoutSenderName(name)) {
         senderName.clear();
         error = "\"" + name + "\" is not a safe sender name";
@@ -21,7 +36,6 @@ bool SpoutFrameReceiver::setSenderName(const std::string& name) {
 void SpoutFrameReceiver::forgetSender(const std::string& why) {
     shared.reset();
     watch.follow(-1);
-    lastNumber = 0;
     error = why;
 }
 
@@ -38,12 +52,14 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             shared = SpoutSharedFrame::open(senderName, error);
             if (!shared) return Status::NoSender;
             watch.follow(shared->getDescriptor());
-            // The same image keeps its frame count.
-            if (!layoutChanged) lastNumber = 0;
+            // The same image, opened again after its layout changed, keeps the frame received last.
+            const auto image = identityOf(shared->getDescriptor());
+            if (image != lastImage) lastSequence = 0;
+            lastImage = image;
         }
-        switch (shared->read(frame, lastNumber)) {
+        switch (shared->read(frame, lastSequence)) {
         case SpoutSharedFrame::ReadResult::NewFrame:
-            lastNumber = frame.number;
+            lastSequence = frame.sequence;
             error.clear();
             return Status::NewFrame;
         case SpoutSharedFrame::ReadResult::NoNewFrame: error.clear(); return Status::NoNewFrame;
@@ -60,7 +76,7 @@ SpoutFrameReceiver::Status SpoutFrameReceiver::receive(SpoutFrame& frame) {
             forgetSender("the image of sender \"" + senderName + "\" was cut short by another process");
             return Status::NoSender;
         case SpoutSharedFrame::ReadResult::LayoutChanged:
-            shared.reset();
+            forgetSender("");
             layoutChanged = true;
             break;
         }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SpoutChangeWatch.h"
@@ -14,7 +17,8 @@ class SpoutFrameReceiver {
 public:
     enum class Status {
         NewFrame,   // frame holds a frame newer than the last one received
-        NoNewFrame, // the sender lives but has sent nothing new (getError says why, when it is stuck)
+        NoNewFrame, // the sender lives but has sent nothing new, or the copy of a large frame goes on at the next
+                    // call (getError says why, when it is stuck)
         NoSender,   // no live sender of that name right now (getError says why)
     };
 
@@ -36,11 +40,14 @@ public:
     const std::string& getPollingReason() const { return watch.getPollingReason(); }
 
 private:
+    // Closes the image and watches for the name again; the frame received last is kept, for the same image.
     void forgetSender(const std::string& why);
 
     std::string senderName;
     std::unique_ptr<SpoutSharedFrame> shared;
-    uint64_t lastNumber = 0;
+    // The sequence of the frame received last, and the image it came from (device and inode).
+    uint64_t lastSequence = 0;
+    std::pair<dev_t, ino_t> lastImage{};
     std::string error;
     SpoutChangeWatch watch;
 };

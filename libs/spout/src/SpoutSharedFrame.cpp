@@ -31,10 +31,6 @@ constexpr uint64_t maxPixelOffset = 4096;
 constexpr auto releasePatience = std::chrono::milliseconds(5);
 // A frame is written in well under a millisecond; a reader that keeps meeting a write gives up after this.
 constexpr uint64_t readPatienceNanos = 20000000;
-// A frame of 1000 x 1000 is copied in about a millisecond, the first one into new memory in some tens, and
-// a copy gives up as soon as the sender begins its next frame; one that takes a second even so (a forged image
-// of some hundred megabytes from a sender that stopped) is never finished.
-constexpr uint64_t copyPatienceNanos = 1000000000;
 // The copy looks at the clock and at the sequence after each chunk of this size.
 constexpr size_t copyChunkBytes = 1 << 20;
 // A reader that meets a frame being written sleeps, from the first step doubling up to the last.
@@ -457,48 +453,63 @@ bool SpoutSharedFrame::hasLayoutOf(const Header& header) const {
            header.height == height && header.stride == stride && header.pixelOffset == pixelOffset;
 }
 
-bool SpoutSharedFrame::copyPixels(uint64_t sequence) {
-    const size_t rowBytes = size_t(width) * 4;
-    const size_t imageBytes = rowBytes * height;
-    // Grown as the copy goes, never zero-filled ahead of it: a forged layout costs no more memory than the part
-    // copied before the sender's next frame, and a copy that runs out of patience gives that back. Kept after a
-    // newer frame ended a copy, so that the next copy of a large image runs through memory already in place.
-    auto room = [this](size_t bytes) {
-        if (scratch.size() < bytes) scratch.resize(bytes);
-        return scratch.data();
-    };
-    const uint64_t giveUpAt = monotonicNanos() + copyPatienceNanos;
-    size_t sinceLook = 0;
-    // Whether the copy is still worth going on with: in time, and no newer frame begun meanwhile.
-    auto worthGoingOn = [&](size_t copied) {
-        sinceLook += copied;
-        if (sinceLook < copyChunkBytes) return true;
-        sinceLook = 0;
-        if (monotonicNanos() >= giveUpAt) {
-            std::vector<uint8_t>().swap(scratch);
-            return false;
-        }
-        uint64_t current = 0;
-        return readAt(fd, &current, sizeof current, offsetof(Header, sequence)) && current == sequence;
-    };
-    const bool rowsTogether = stride == rowBytes;
-    const size_t pieceBytes = rowsTogether ? copyChunkBytes : rowBytes;
-    for (size_t at = 0; at < imageBytes; at += pieceBytes) {
-        const size_t bytes = std::min(pieceBytes, imageBytes - at);
-        const size_t from = pixelOffset + (rowsTogether ? at : at / rowBytes * stride);
-        if (!readAt(fd, room(at + bytes) + at, bytes, from)) return false;
-        if (at + bytes < imageBytes && !worthGoingOn(bytes)) return false;
-    }
-    scratch.resize(imageBytes);
-    return true;
+void SpoutSharedFrame::dropCopy() {
+    copySequence = 0;
+    copiedBytes = 0;
+    SpoutPixels().swap(scratch);
 }
 
-SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t lastNumber) {
+SpoutSharedFrame::Copy SpoutSharedFrame::copyPixels(uint64_t sequence) {
+    // A frame of 1000 x 1000 is copied in about a millisecond, the first one into new memory in some more; a
+    // larger one, or one on a machine hard at work, goes on at the next read.
+    const uint64_t giveUpAt = monotonicNanos() + uint64_t(std::max<int64_t>(0, copyPatience.count()));
+    const size_t rowBytes = size_t(width) * 4;
+    const size_t imageBytes = rowBytes * height;
+    // A newer frame starts its copy over, in the room of the last one. The room of the whole image is had at
+    // once and written only as the copy goes: a forged layout costs no more memory than the part copied, and
+    // nothing copied is ever copied again to make room.
+    if (sequence != copySequence) {
+        copySequence = sequence;
+        copiedBytes = 0;
+        scratch.reserve(imageBytes);
+        scratch.resize(imageBytes);
+    }
+    const bool rowsTogether = stride == rowBytes;
+    const size_t pieceBytes = rowsTogether ? copyChunkBytes : rowBytes;
+    size_t sinceLook = 0;
+    while (copiedBytes < imageBytes) {
+        const size_t at = copiedBytes;
+        const size_t bytes = std::min(pieceBytes, imageBytes - at);
+        const size_t from = pixelOffset + (rowsTogether ? at : at / rowBytes * stride);
+        if (!readAt(fd, scratch.data() + at, bytes, from)) {
+            copySequence = 0;
+            return Copy::Failed;
+        }
+        copiedBytes += bytes;
+        sinceLook += bytes;
+        if (copiedBytes == imageBytes || sinceLook < copyChunkBytes) continue;
+        sinceLook = 0;
+        uint64_t current = 0;
+        if (!readAt(fd, &current, sizeof current, offsetof(Header, sequence)) || current != sequence) {
+            copySequence = 0;
+            return Copy::Overtaken;
+        }
+        if (monotonicNanos() >= giveUpAt) return Copy::OutOfPatience;
+    }
+    return Copy::Whole;
+}
+
+SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t lastSequence) {
     // A sender that withdrew its image cut it to its header, marked released.
     auto cutOrReleased = [this] {
         Header header;
         const bool released = readHeader(fd, header) && header.magic == magic && header.state == Released;
         return released ? ReadResult::Released : ReadResult::CutShort;
+    };
+    // Another layout is another image, which is opened anew: nothing of this one's copy is of use any more.
+    auto layoutChanged = [this] {
+        dropCopy();
+        return ReadResult::LayoutChanged;
     };
     if (!stillHolds(fd, objectSize)) return cutOrReleased();
     if (!senderLives(fd)) return ReadResult::Released;
@@ -515,7 +526,7 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
         // copy; any other than the one opened means the image must be opened again.
         Header before;
         if (!readHeader(fd, before) || before.magic != magic) return ReadResult::CutShort;
-        if (!hasLayoutOf(before)) return ReadResult::LayoutChanged;
+        if (!hasLayoutOf(before)) return layoutChanged();
         if (before.sequence & 1) {
             if (sequenceUnderWay != 0 && sequenceUnderWay != before.sequence) sameWriteUnderWay = false;
             sequenceUnderWay = before.sequence;
@@ -525,30 +536,37 @@ SpoutSharedFrame::ReadResult SpoutSharedFrame::read(SpoutFrame& frame, uint64_t 
             continue;
         }
         sameWriteUnderWay = false;
+        // Only the sender's end of a frame moves the sequence on (0: none written yet). Another process may
+        // have written any frame number, which is only shown.
+        if (before.sequence == lastSequence || before.sequence == 0) return ReadResult::NoNewFrame;
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        uint64_t numberAndTime[2];
-        if (!readAt(fd, numberAndTime, sizeof numberAndTime, offsetof(Header, frameNumber))) {
-            return ReadResult::CutShort;
-        }
-        // Another process may have written any number: only the last one received is not new.
-        if (numberAndTime[0] == lastNumber) return ReadResult::NoNewFrame;
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (!copyPixels(before.sequence)) {
+        switch (copyPixels(before.sequence)) {
+        case Copy::Whole: break;
+        case Copy::OutOfPatience: return ReadResult::Busy;
+        case Copy::Overtaken: continue;
+        case Copy::Failed:
             if (!stillHolds(fd, objectSize)) return cutOrReleased();
-            continue; // not read whole in time, or a newer frame begun meanwhile
+            continue;
         }
         std::atomic_thread_fence(std::memory_order_seq_cst);
         Header after;
         if (!readHeader(fd, after) || after.magic != magic) return ReadResult::CutShort;
-        if (!hasLayoutOf(after)) return ReadResult::LayoutChanged;
-        if (after.sequence == before.sequence) {
-            frame.pixels.swap(scratch);
-            frame.width = width;
-            frame.height = height;
-            frame.number = numberAndTime[0];
-            frame.timeNanos = numberAndTime[1];
-            return ReadResult::NewFrame;
+        if (!hasLayoutOf(after)) return layoutChanged();
+        if (after.sequence != before.sequence) {
+            copySequence = 0; // a newer frame was begun since the copy did
+            continue;
         }
+        // The number and time were written before the sequence ended the frame, and it held since.
+        frame.pixels.swap(scratch);
+        frame.width = width;
+        frame.height = height;
+        frame.number = after.frameNumber;
+        frame.sequence = after.sequence;
+        frame.timeNanos = after.frameTimeNanos;
+        copySequence = 0;
+        // The frame handed back becomes the room of the next copy, unless it is another image's.
+        if (scratch.capacity() != frame.pixels.size()) dropCopy();
+        return ReadResult::NewFrame;
     } while (monotonicNanos() < giveUpAt);
     return sameWriteUnderWay ? ReadResult::MidFrame : ReadResult::Busy;
 }

@@ -2,11 +2,14 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "SpoutPixels.h"
 
 // One shared image under a sender name: a file "/dev/shm/spout-<name>" holding a header and the pixels
 // (8-bit BGRA, top row first), private to its user (mode 0600). Every access goes through the descriptor
@@ -19,6 +22,12 @@
 // released. A sender lives while it holds its object's life lock, and a name is changed only under the name
 // lock of the object it names (see SpoutObjectFile.h), so senders of different names never wait for each
 // other.
+//
+// A frame is new to a reader only when the sequence has moved on since the frame it received last; the frame
+// number is only shown. A reader copies each frame at most once: a copy that runs out of time goes on from where
+// it stopped at the next read, as long as the sequence holds. A frame that takes longer to copy than the sender
+// takes to begin its next one is given up for that one (the program's own image, at most 1000 x 1000, copies
+// in a few milliseconds).
 
 // DXGI's number for 8-bit B8G8R8A8 with unsigned normalised channels: the one format shared.
 constexpr uint32_t spoutFormatBGRA8 = 87;
@@ -33,12 +42,15 @@ bool isSafeSpoutSenderName(const std::string& name);
 struct SpoutFrame {
     uint32_t width = 0;
     uint32_t height = 0;
-    // The sender's count of frames sent, from 1; 0 while no frame was sent.
+    // The sender's count of frames sent, from 1; 0 while no frame was sent. Shown only: any process of this user
+    // can write it.
     uint64_t number = 0;
+    // The sequence under which the sender finished the frame: what tells one frame from the next.
+    uint64_t sequence = 0;
     // CLOCK_MONOTONIC (shared by every process of the machine) when the frame was sent, in nanoseconds.
     uint64_t timeNanos = 0;
     // BGRA, top row first, 4 * width bytes per row.
-    std::vector<uint8_t> pixels;
+    SpoutPixels pixels;
 };
 
 // Why making or writing an object failed, for callers that act on the cause.
@@ -127,13 +139,18 @@ public:
     // held its lock; the released object is then replaced by the next creator.
     bool release(std::string& error);
 
-    // Reader: copies the newest frame into frame when its number is not lastNumber; frame is left as it was
-    // otherwise. Busy when no consistent copy could be made within a few milliseconds (an image too large
-    // to copy that fast is always busy), MidFrame when the sender stayed in the middle of a frame that long;
-    // Released when the sender withdrew the object or ended; CutShort when another process cut the object
-    // short since it was opened, even if it grew back; LayoutChanged when the header no longer describes the
-    // image opened.
-    ReadResult read(SpoutFrame& frame, uint64_t lastNumber);
+    // Reader: copies the newest frame into frame when the sender has finished writing one since the frame of
+    // lastSequence (the sequence of the frame received last, 0 before any); frame is left as it was otherwise.
+    // NoNewFrame when it has not, at the cost of a look at the header. Busy when the copy ran out of time (one
+    // second of wall time by default), and goes on from where it stopped at the next read while the frame stays
+    // in place, or when the sender's writes kept meeting it for 20 ms of wall time; MidFrame when the sender
+    // stayed in the middle of a frame that long; Released when the sender withdrew the object or ended; CutShort
+    // when another process cut the object short since it was opened, even if it grew back; LayoutChanged when
+    // the header no longer describes the image opened (the copy under way is given up, and its memory).
+    ReadResult read(SpoutFrame& frame, uint64_t lastSequence);
+    // Reader: how long one read may spend copying a frame before it leaves the rest to the next; 0 copies one
+    // piece of a large frame a read.
+    void setCopyPatience(std::chrono::nanoseconds patience) { copyPatience = patience; }
 
     const std::string& getName() const { return name; }
     // The open object, for watching it change.
@@ -148,9 +165,13 @@ private:
     Header ownHeader() const;
     // Reader: whether the header describes the image as opened.
     bool hasLayoutOf(const Header& header) const;
-    // Reader: the pixels of the frame written under sequence into scratch; false when the object ended first,
-    // the copy ran out of patience or a newer frame was begun meanwhile.
-    bool copyPixels(uint64_t sequence);
+    // Overtaken: a newer frame was begun meanwhile. Failed: the object ended first.
+    enum class Copy { Whole, OutOfPatience, Overtaken, Failed };
+    // Reader: the pixels of the frame written under sequence into scratch, going on from where the copy of the
+    // same frame stopped.
+    Copy copyPixels(uint64_t sequence);
+    // Reader: gives up the copy under way.
+    void dropCopy();
 
     std::string name;
     int fd = -1;
@@ -166,6 +187,10 @@ private:
     uint64_t sequence = 0;
     uint64_t framesWritten = 0;
     uint64_t lastFrameTimeNanos = 0;
-    // Reader: the copy under way, kept until it proves whole.
-    std::vector<uint8_t> scratch;
+    // Reader: the copy under way, kept until it proves whole: of the frame of copySequence (0: none), the first
+    // copiedBytes bytes. Its room is the whole image's or none.
+    SpoutPixels scratch;
+    uint64_t copySequence = 0;
+    size_t copiedBytes = 0;
+    std::chrono::nanoseconds copyPatience = std::chrono::seconds(1);
 };
