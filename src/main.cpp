@@ -6,6 +6,7 @@
 #include "ofMainLoop.h"
 #include "ofWindowSettings.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -25,6 +26,9 @@ int endForWantOfAWindow() {
 // One window per scanner (the first argument gives their number, 1 without it), then the compositor, all
 // sharing the first window's GL context so the compositor can draw every scanner's blob image.
 int main(int argc, char* argv[]) {
+    // The console is a log: once nothing reads it (the reader of a pipe has ended, the terminal is closed), its
+    // lines are dropped and the program goes on.
+    std::signal(SIGPIPE, SIG_IGN);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // captured output keeps the order of printf and log lines
     const ScannerCount scanners = readScannerCount(argc, argv);
     if (scanners.helpAsked) {
@@ -60,8 +64,8 @@ int main(int argc, char* argv[]) {
 
     std::printf("OpenGL Version: %d.%d\n", settings.glVersionMajor, settings.glVersionMinor);
 
-    // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the program as closing its windows does: scanners stopped,
-    // image withdrawn.
+    // SIGINT, SIGTERM and SIGHUP (a closed terminal), however many, end the program as closing its windows does:
+    // scanners stopped, image withdrawn.
     ofCloseWindowsOnTerminationSignals();
 
     // A termination signal stops the start-up between two windows; the main loop's first pass then closes

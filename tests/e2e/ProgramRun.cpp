@@ -70,21 +70,29 @@ fs::path programCopy(const std::string& purpose) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& command, const std::string& logFile) {
+    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    child = start(command, log);
+    if (log >= 0) close(log);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& command, int output) : child(start(command, output)) {}
+
+pid_t ChildProcess::start(const std::vector<std::string>& command, int output) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    child = fork();
-    if (child == 0) {
-        const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (log >= 0) {
-            dup2(log, 1);
-            dup2(log, 2);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (output >= 0) {
+            dup2(output, 1);
+            dup2(output, 2);
         }
         // A test run started under nohup must not hand the program a hang-up it ignores.
         signal(SIGHUP, SIG_DFL);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
 }
 
 ChildProcess::~ChildProcess() {

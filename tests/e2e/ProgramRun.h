@@ -41,6 +41,8 @@ std::filesystem::path programCopy(const std::string& purpose);
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& command, const std::string& logFile);
+    // Its standard output and standard error both go to the descriptor.
+    ChildProcess(const std::vector<std::string>& command, int output);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -51,6 +53,8 @@ public:
     pid_t pid() const { return child; }
 
 private:
+    static pid_t start(const std::vector<std::string>& command, int output);
+
     pid_t child = -1;
     bool reaped = false;
     int status = 0;

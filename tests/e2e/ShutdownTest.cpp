@@ -1,12 +1,16 @@
-// How the real program ends when it is told to, and when it cannot open a window at all.
+// How the real program ends when it is told to, when its terminal is closed, when its console cannot be written,
+// and when it cannot open a window at all.
+#include "InteractiveShell.h"
 #include "ProgramRun.h"
 
+#include "RefusingPort.h"
 #include "Scanner.h"
 #include "SocketAddress.h"
 #include "SpoutFrameReceiver.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -23,6 +27,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +53,7 @@ public:
     RecordingProxy& operator=(const RecordingProxy&) = delete;
 
     bool isListening() const { return listening; }
+    int connections() const { return accepted; }
     std::string sent() const {
         std::lock_guard<std::mutex> lock(mutex);
         return fromProgram;
@@ -60,6 +66,7 @@ private:
             if (poll(&waiting, 1, 50) <= 0) continue;
             const int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            ++accepted;
             const int scanner = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const sockaddr_in to = loopbackAddress(targetPort);
             if (connect(scanner, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) relay(client, scanner);
@@ -91,6 +98,7 @@ private:
     int listener = -1;
     bool listening = false;
     std::atomic<bool> stopping{false};
+    std::atomic<int> accepted{0};
     std::thread thread;
     mutable std::mutex mutex;
     std::string fromProgram;
@@ -114,42 +122,157 @@ private:
     bool hadValue = false;
 };
 
+// A simulated UTM-30LX at the program's default address, behind a proxy that keeps what the program sent.
+class ScannerAtTheDefaultAddress {
+public:
+    ScannerAtTheDefaultAddress() {
+        urgsim::ScannerOptions options;
+        if (!urgsim::SensorModel::byName("UTM-30LX", options.model)) {
+            problem = "no model UTM-30LX";
+            return;
+        }
+        simulator = std::make_unique<urgsim::Scanner>(options);
+        if (!simulator->start(problem)) return;
+        proxy = std::make_unique<RecordingProxy>("192.168.0.10", 10940, simulator->port());
+        if (!proxy->isListening()) problem = "nothing can listen at 192.168.0.10:10940";
+    }
+
+    bool askedForScans() const { return proxy->sent().find("MD") != std::string::npos; }
+    bool stoppedTheScans() const {
+        const std::string sent = proxy->sent();
+        return sent.find("QT\n", sent.rfind("MD")) != std::string::npos;
+    }
+
+    std::string problem;
+
+private:
+    std::unique_ptr<urgsim::Scanner> simulator;
+    std::unique_ptr<RecordingProxy> proxy;
+};
+
+bool newFrameWithin(SpoutFrameReceiver& receiver, double seconds) {
+    SpoutFrame frame;
+    return waitFor([&] { return receiver.receive(frame) == SpoutFrameReceiver::Status::NewFrame; }, seconds);
+}
+
+bool imageWithdrawn(SpoutFrameReceiver& receiver) {
+    SpoutFrame frame;
+    return !fs::exists("/dev/shm/spout-URG") && receiver.receive(frame) == SpoutFrameReceiver::Status::NoSender;
+}
+
+// Still to be taken by the process: its bit in the process's shared mask of pending signals, unless it has ended (a
+// process that has ended but is not reaped yet keeps its pid, so the next signal still finds it).
+bool signalPending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("State:", 0) == 0 && line.find("zombie") != std::string::npos) return false;
+        if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 } // namespace
 
-TEST(ProgramShutdown, SigtermSigintAndSighupEndItAsClosingItsWindowsDoes) {
+TEST(ProgramShutdown, TerminationSignalsEndItAsClosingItsWindowsDoesHoweverManyCome) {
     SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
-    // SIGHUP: the terminal or ssh session that ran it was closed.
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
-        urgsim::ScannerOptions options;
-        ASSERT_TRUE(urgsim::SensorModel::byName("UTM-30LX", options.model));
-        urgsim::Scanner simulator(options);
-        std::string error;
-        ASSERT_TRUE(simulator.start(error)) << error;
-        RecordingProxy scanner("192.168.0.10", 10940, simulator.port());
-        ASSERT_TRUE(scanner.isListening());
-
+    struct Case {
+        const char* name;
+        std::vector<int> signals;
+    };
+    const Case cases[] = {
+        {"SIGTERM", {SIGTERM}},
+        {"SIGINT", {SIGINT}},
+        // The terminal or ssh session that ran it was closed: an interactive shell passes the hang-up on to its
+        // job, and the kernel sends the job another one once the shell has ended.
+        {"SIGHUP", {SIGHUP}},
+        {"SIGHUP twice", {SIGHUP, SIGHUP}},
+        {"Ctrl-C twice, then SIGTERM", {SIGINT, SIGINT, SIGTERM}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannerAtTheDefaultAddress scanner;
+        ASSERT_EQ(scanner.problem, "");
         const fs::path folder = programCopy("shutdown");
         ChildProcess program({(folder / "urgcalib").string()}, (folder / "program.log").string());
         const auto log = [&] { return readFile((folder / "program.log").string()); };
-        ASSERT_TRUE(waitFor([&] { return scanner.sent().find("MD") != std::string::npos; }, 15))
-            << "the program never asked for scans\n"
-            << log();
+        ASSERT_TRUE(waitFor([&] { return scanner.askedForScans(); }, 15)) << "the program never asked for scans\n"
+                                                                          << log();
         SpoutFrameReceiver receiver;
         ASSERT_TRUE(receiver.setSenderName("URG"));
-        SpoutFrame frame;
-        ASSERT_TRUE(waitFor([&] { return receiver.receive(frame) == SpoutFrameReceiver::Status::NewFrame; }, 15))
-            << "no shared image\n"
-            << log();
+        ASSERT_TRUE(newFrameWithin(receiver, 15)) << "no shared image\n" << log();
 
-        ASSERT_EQ(kill(program.pid(), signal), 0);
+        // Each once the one before has been taken, so that it meets the shutdown under way instead of merging
+        // with the one before.
+        for (int signal : c.signals) {
+            ASSERT_EQ(kill(program.pid(), signal), 0);
+            ASSERT_TRUE(waitFor([&] { return !signalPending(program.pid(), signal); }, 20));
+        }
         EXPECT_EQ(program.waitForExit(20), 0) << log();
-        const std::string sent = scanner.sent();
-        EXPECT_NE(sent.find("QT\n", sent.rfind("MD")), std::string::npos) << "the scanner was left streaming";
-        EXPECT_FALSE(fs::exists("/dev/shm/spout-URG")) << "the shared image was left behind";
-        EXPECT_EQ(receiver.receive(frame), SpoutFrameReceiver::Status::NoSender);
+        EXPECT_TRUE(scanner.stoppedTheScans()) << "the scanner was left streaming";
+        EXPECT_TRUE(imageWithdrawn(receiver)) << "the shared image was left behind";
         fs::remove_all(folder);
     }
+}
+
+TEST(ProgramShutdown, ClosingTheTerminalOfTheShellThatRunsItEndsItAsClosingItsWindowsDoes) {
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
+    ScannerAtTheDefaultAddress scanner;
+    ASSERT_EQ(scanner.problem, "");
+    const fs::path folder = programCopy("terminal");
+    const std::string statusFile = (folder / "status").string();
+    InteractiveShell shell;
+    ASSERT_TRUE(shell.started());
+    // The subshell outlives the hang-up (its trap waits for the program to end) to write the program's exit
+    // status; the program starts with the hang-up at its default action, as a command typed at the shell does.
+    // The shell takes a second to end after it has passed the hang-up on, as one with work to do at its exit does:
+    // the kernel's hang-up then comes after the program has taken the shell's, instead of merging with it.
+    ASSERT_TRUE(shell.type("trap 'sleep 1' EXIT\n"));
+    ASSERT_TRUE(shell.type("(trap : HUP; '" + (folder / "urgcalib").string() + "' 1; echo status=$? > '" + statusFile +
+                           "')\n"));
+    ASSERT_TRUE(waitFor([&] { return scanner.askedForScans(); }, 15)) << "the program never asked for scans\n"
+                                                                      << shell.shown();
+    SpoutFrameReceiver receiver;
+    ASSERT_TRUE(receiver.setSenderName("URG"));
+    ASSERT_TRUE(newFrameWithin(receiver, 15)) << "no shared image\n" << shell.shown();
+
+    const std::string shown = shell.shown();
+    shell.closeTerminal(20);
+    EXPECT_TRUE(waitFor([&] { return !readFile(statusFile).empty(); }, 20)) << shown;
+    EXPECT_EQ(readFile(statusFile), "status=0\n") << shown;
+    EXPECT_TRUE(scanner.stoppedTheScans()) << "the scanner was left streaming";
+    EXPECT_TRUE(imageWithdrawn(receiver)) << "the shared image was left behind";
+    fs::remove_all(folder);
+}
+
+TEST(ProgramShutdown, AConsoleThatCannotBeWrittenLosesItsLinesWhileTheProgramGoesOnSharing) {
+    SKIP_OUTSIDE_NETNS_OR_WITHOUT_DISPLAY();
+    // Every connection is taken and hung up at once (there is no scanner behind the proxy): each attempt says so on
+    // the console before the next one begins, a second later.
+    const RefusingPort noScanner;
+    RecordingProxy scanner("192.168.0.10", 10940, noScanner.port());
+    ASSERT_TRUE(scanner.isListening());
+    // Standard output and standard error both, as when the reader of a pipe has ended.
+    int console[2];
+    ASSERT_EQ(pipe2(console, O_CLOEXEC), 0);
+    close(console[0]);
+    const fs::path folder = programCopy("closed-console");
+    ChildProcess program({(folder / "urgcalib").string()}, console[1]);
+    close(console[1]);
+
+    SpoutFrameReceiver receiver;
+    ASSERT_TRUE(receiver.setSenderName("URG"));
+    ASSERT_TRUE(newFrameWithin(receiver, 30))
+        << "no shared image; the program has " << (program.running() ? "not shared it yet" : "ended");
+    const int connectionsWhileSharing = scanner.connections();
+    ASSERT_TRUE(waitFor([&] { return scanner.connections() >= connectionsWhileSharing + 2; }, 30))
+        << "the program has " << (program.running() ? "stopped connecting" : "ended");
+    EXPECT_TRUE(newFrameWithin(receiver, 15)) << "the shared image stopped after lines that could not be written";
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    EXPECT_EQ(program.waitForExit(20), 0);
+    EXPECT_TRUE(imageWithdrawn(receiver)) << "the shared image was left behind";
+    fs::remove_all(folder);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,28 @@ public:
 class MainLoop : public ::testing::Test {
 protected:
     void TearDown() override { closeAllWindows(); }
+};
+
+// The termination signals at their default action for the life of the object, whatever the test run was started
+// with (nohup ignores SIGHUP), and as they were afterwards, so that the handler stays out of later tests.
+class TerminationSignalsAtDefault {
+public:
+    TerminationSignalsAtDefault() {
+        for (size_t i = 0; i < std::size(signals); ++i) {
+            struct sigaction byDefault = {};
+            byDefault.sa_handler = SIG_DFL;
+            sigaction(signals[i], &byDefault, &previous[i]);
+        }
+    }
+    ~TerminationSignalsAtDefault() {
+        for (size_t i = 0; i < std::size(signals); ++i) sigaction(signals[i], &previous[i], nullptr);
+    }
+    TerminationSignalsAtDefault(const TerminationSignalsAtDefault&) = delete;
+    TerminationSignalsAtDefault& operator=(const TerminationSignalsAtDefault&) = delete;
+
+private:
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[std::size(signals)] = {};
 };
 } // namespace
 
@@ -92,8 +116,10 @@ TEST_F(MainLoop, ReleasesTheApplicationsOfClosedWindows) {
     EXPECT_EQ(window->getWidth(), 64) << "a closed window still reports its last size";
 }
 
-TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
+TEST_F(MainLoop, TerminationSignalsCloseEveryWindowTheWayItsCloseButtonDoesHoweverManyCome) {
+    const TerminationSignalsAtDefault defaults;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
         std::vector<std::string> journal;
         auto first = makeHiddenWindow(64, 48);
         auto second = makeHiddenWindow(64, 48, first);
@@ -104,7 +130,9 @@ TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
         ofRunApp(second, b);
         ofCloseWindowsOnTerminationSignals();
         EXPECT_FALSE(ofTerminationSignalPending());
-        // One that comes before the loop runs counts as well; its handler then gives way to the default.
+        // One that comes before the loop runs counts as well; the one after it, as a closed terminal sends, finds
+        // the handler still there rather than the default action, which would end the process.
+        ASSERT_EQ(std::raise(signal), 0);
         ASSERT_EQ(std::raise(signal), 0);
         EXPECT_TRUE(ofTerminationSignalPending()) << "a start-up could not tell it to stop opening windows";
         EXPECT_EQ(ofRunMainLoop(), 0);
@@ -112,6 +140,28 @@ TEST_F(MainLoop, ATerminationSignalClosesEveryWindowTheWayItsCloseButtonDoes) {
         EXPECT_EQ(journal, (std::vector<std::string>{"a setup", "b setup", "a exit", "b exit"}));
         EXPECT_TRUE(first->isClosed() && second->isClosed());
     }
+}
+
+TEST_F(MainLoop, AHangUpIgnoredBeforehandAsUnderNohupStaysIgnoredAndClosesNothing) {
+    const TerminationSignalsAtDefault defaults;
+    std::signal(SIGHUP, SIG_IGN);
+    std::vector<std::string> journal;
+    auto window = makeHiddenWindow();
+    ASSERT_TRUE(window);
+    ofRunApp(window, std::make_shared<RecordingApp>("a", journal, 1000));
+    ofCloseWindowsOnTerminationSignals();
+    struct sigaction hangUp = {};
+    EXPECT_EQ(sigaction(SIGHUP, nullptr, &hangUp), 0);
+    EXPECT_EQ(hangUp.sa_handler, SIG_IGN);
+
+    EXPECT_EQ(std::raise(SIGHUP), 0);
+    EXPECT_FALSE(ofTerminationSignalPending());
+    ofGetMainLoop()->loopOnce();
+    EXPECT_EQ(journal, (std::vector<std::string>{"a setup", "a update", "a draw"}));
+    EXPECT_FALSE(window->isClosed());
+    // The application notes its exit in the journal, which ends with this test.
+    window->setWindowShouldClose();
+    ofRunMainLoop();
 }
 
 TEST_F(MainLoop, PacesPassesToTheTargetFrameRateAndMeasuresIt) {

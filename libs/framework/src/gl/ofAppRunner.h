@@ -17,8 +17,8 @@ std::shared_ptr<ofAppBaseWindow> ofCreateWindow(const ofWindowSettings& settings
 void ofRunApp(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_ptr<ofBaseApp>& app);
 // Runs the main loop until every window is closed, then releases the applications. Returns 0.
 int ofRunMainLoop();
-// SIGINT, SIGTERM and SIGHUP (unless ignored) close every window from then on, so the main loop ends as if the user
-// closed them.
+// SIGINT, SIGTERM and SIGHUP (unless ignored), however many, close every window from then on, so the main loop ends
+// as if the user closed them.
 void ofCloseWindowsOnTerminationSignals();
 // True from such a signal until the main loop's next pass has asked every window to close.
 bool ofTerminationSignalPending();

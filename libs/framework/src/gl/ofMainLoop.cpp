@@ -166,9 +166,11 @@ void ofMainLoop::closeWindowsOnTerminationSignals() {
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    // Interrupted calls of other threads go on as if nothing happened; a second signal of the same kind
-    // ends the process at once, for a shutdown that hangs.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    // Interrupted calls of other threads go on as if nothing happened. Every later signal is caught too: a
+    // closed terminal sends two hang-ups (the shell's and the kernel's), and one that met the default action
+    // would cut the shutdown short, leaving the scanners streaming and the shared image behind. A shutdown
+    // that hangs still ends with SIGKILL.
+    action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
     // The end of the terminal or ssh session that runs the program, unless it was started to outlive it
     // (nohup).

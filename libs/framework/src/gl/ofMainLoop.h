@@ -23,9 +23,9 @@ public:
     void run(const std::shared_ptr<ofAppBaseWindow>& window, const std::shared_ptr<ofBaseApp>& app);
     // Runs passes until every window is closed; then releases the applications. Returns 0.
     int loop();
-    // From now on SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup) ask every window to close, as their close
-    // buttons do, at the start of the next pass (or of the first one, for a signal that comes before the loop runs):
-    // the loop then ends the normal way, with every application released in order.
+    // From now on SIGINT, SIGTERM and SIGHUP (unless ignored, as under nohup), any number of them, ask every window to
+    // close, as their close buttons do, at the start of the next pass (or of the first one, for a signal that comes
+    // before the loop runs): the loop then ends the normal way, with every application released in order.
     static void closeWindowsOnTerminationSignals();
     // True from such a signal until the next pass has asked the windows to close: a start-up that opens
     // many windows stops opening them.
