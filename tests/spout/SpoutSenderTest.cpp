@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -404,6 +406,92 @@ TEST_F(SpoutSenderGL, AnotherProcessVaryingWhatItBreaksEveryFrameGivesOneLinePer
         line.replace(line.find("%s"), 2, objectPath(name));
         EXPECT_EQ(log, "[warning] SpoutSender: SendTexture(): sender \"" + name + "\": " + line + "\n");
         sender.ReleaseSender(0);
+    }
+}
+
+// A file of this user's alone under the name, holding the header of an image of another build.
+bool putImageOfVersion(const std::string& path, uint32_t version) {
+    SpoutSharedFrame::Header header{};
+    header.magic = SpoutSharedFrame::magic;
+    header.version = version;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const bool put = fd >= 0 && pwrite(fd, &header, sizeof header, 0) == ssize_t(sizeof header);
+    if (fd >= 0) close(fd);
+    return put;
+}
+
+TEST(SpoutSenderRefused, ASquatterVaryingWhatItShowsEveryTryGivesTheLinesOfOneCause) {
+    using Header = SpoutSharedFrame::Header;
+    using Clock = std::chrono::steady_clock;
+    struct Squatter {
+        std::string what;
+        // Puts the squatter under the name at try 0, and changes what it shows before each further try i.
+        std::function<bool(const std::string& name, int i)> show;
+        std::string firstLine;
+    };
+    // Numbers above the kernel's largest process id: never a process.
+    constexpr int32_t noProcess = 1 << 22;
+    std::unique_ptr<SpoutSharedFrame> holder;
+    const Squatter squatters[] = {
+        {"a file of changing modes",
+         [](const std::string& name, int i) {
+             const std::string path = objectPath(name);
+             if (i == 0 && !putImageOfVersion(path, SpoutSharedFrame::version)) return false;
+             return chmod(path.c_str(), mode_t(0602 + i)) == 0;
+         },
+         "sender \"%n\": %s is open to other users (mode 0602); it is never used"},
+        {"a live sender whose header names a changing process",
+         [&](const std::string& name, int i) {
+             if (i == 0 && !(holder = createOrFail(name, 4, 4))) return false;
+             return ForeignObject(name).put(offsetof(Header, pid), i % 2 == 0 ? int32_t(getpid()) : noProcess + i);
+         },
+         "sender name \"%n\" is taken by the live process %p; end process %p, or run one of the two under "
+         "scripts/in-netns --private-shm"},
+        {"an image of a changing version",
+         [](const std::string& name, int i) { return putImageOfVersion(objectPath(name), uint32_t(3 + i)); },
+         "sender \"%n\": %s is an image of version 3, from another build of the program; this build (version 2) "
+         "never uses it"},
+    };
+    const std::string call = "[error] SpoutSender: CreateSender(): ";
+    int index = 0;
+    for (const Squatter& squatter : squatters) {
+        SCOPED_TRACE(squatter.what);
+        const std::string name = testSenderName("squatter-" + std::to_string(++index));
+        testing::internal::CaptureStderr();
+        const auto start = Clock::now();
+        // The application's wrapper: a new SpoutSender for each frame's attempt.
+        for (int i = 0; i < 20; ++i) {
+            if (!squatter.show(name, i)) {
+                ADD_FAILURE() << "no squatter at try " << i;
+                break;
+            }
+            SpoutSender sender;
+            EXPECT_FALSE(sender.CreateSender(name.c_str(), 4, 4, 87)) << "try " << i;
+        }
+        const auto elapsed = Clock::now() - start;
+        const std::string log = testing::internal::GetCapturedStderr();
+        holder.reset();
+        unlink(objectPath(name).c_str());
+
+        std::string first = squatter.firstLine;
+        const std::pair<std::string, std::string> marks[] = {
+            {"%n", name}, {"%s", objectPath(name)}, {"%p", std::to_string(getpid())}};
+        for (const auto& [mark, value] : marks) {
+            for (size_t at; (at = first.find(mark)) != std::string::npos;) first.replace(at, 2, value);
+        }
+        std::vector<std::string> lines;
+        for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+            lines.push_back(log.substr(at, end - at));
+        }
+        ASSERT_FALSE(lines.empty()) << "nothing said";
+        EXPECT_EQ(lines[0], call + first);
+        // The cause's count lines, one at most every ten seconds.
+        const size_t allowed = 1 + size_t(elapsed / std::chrono::seconds(10));
+        EXPECT_LE(lines.size(), allowed) << log;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            EXPECT_TRUE(line.rfind(call, 0) == 0 && line.back() == ')' && contains(line, " more time")) << line;
+        }
     }
 }
 

@@ -237,12 +237,13 @@ TEST(SpoutSharedFrameLifeLock, ALiveSenderKeepsItsNameWhateverItsHeaderSaysOfIts
             EXPECT_EQ(error, "sender name \"" + name + "\" is taken by the live process " + process + "; end process " +
                                  process + ", or run one of the two under scripts/in-netns " + "--private-shm");
         } else {
-            // Never "end process N" for a process that is not there to end.
+            // Never "end process N" for a process that does not have the image open.
             EXPECT_EQ(error, "sender name \"" + name + "\" is taken: a process holds the life lock of " +
-                                 objectPath(name) + ", but its header names process " + process +
-                                 ", which is none of this pid namespace (its sender may run in another pid "
-                                 "namespace, or another process may hold the lock of a dead sender's image); run "
-                                 "one of the two under scripts/in-netns --private-shm");
+                                 objectPath(name) + ", but its header names process " + process + ", and no process " +
+                                 process +
+                                 " of this pid namespace has it open (its sender may run in another pid namespace, "
+                                 "or another process may hold the lock of a dead sender's image); run one of the "
+                                 "two under scripts/in-netns --private-shm");
         }
         // Receivers go by the life lock too.
         SpoutFrameReceiver receiver;

@@ -2,13 +2,13 @@
 
 #include "SpoutSharedFrame.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -33,23 +33,69 @@ struct flock wholeObject(short type) {
     return lock;
 }
 
+// The reason of a refusal, "" for none, with its cause set when asked and there is one.
+std::string refused(SpoutFailure* cause, SpoutFailure why, std::string reason) {
+    if (cause && !reason.empty()) *cause = why;
+    return reason;
+}
+
+// Whether /proc shows the processes of this process's pid namespace: one that entered a pid namespace of its
+// own but kept its parent's /proc sees other processes there under the numbers of its own.
+bool procShowsThisPidNamespace() {
+    char self[32];
+    const ssize_t length = readlink("/proc/self", self, sizeof self);
+    return length > 0 && std::string(self, size_t(length)) == std::to_string(::getpid());
+}
+
+// Whether process pid of this pid namespace has the object (as fstat described it) open, not counting this
+// process's descriptor looking. Another user's process shows none of its descriptors (EACCES). Each costs a
+// look of some microseconds, and the header may name any process: a sender has a few dozen open, and no more
+// than the first 256 are looked at.
+bool hasOpen(pid_t pid, const struct stat& object, int looking) {
+    constexpr int descriptorsLookedAt = 256;
+    const bool self = pid == ::getpid();
+    if (!self && !procShowsThisPidNamespace()) return false;
+    const std::string listing = self ? "/proc/self/fd" : "/proc/" + std::to_string(pid) + "/fd";
+    DIR* descriptors = opendir(listing.c_str());
+    if (!descriptors) return false;
+    const std::string ownLook = std::to_string(looking);
+    bool found = false;
+    for (int looks = 0; !found && looks < descriptorsLookedAt; ++looks) {
+        const dirent* entry = readdir(descriptors);
+        if (!entry) break;
+        if (entry->d_name[0] == '.' || (self && ownLook == entry->d_name)) continue;
+        struct stat opened;
+        if (fstatat(dirfd(descriptors), entry->d_name, &opened, 0) != 0) {
+            if (errno == EACCES) break;
+            continue;
+        }
+        found = opened.st_dev == object.st_dev && opened.st_ino == object.st_ino;
+    }
+    closedir(descriptors);
+    return found;
+}
+
 // Why the name is a live sender's, or "" when the object behind fd is stale. Only the life lock tells: the
-// header's process is shown, never trusted, since any process of this user can write it.
-std::string liveHolderOf(int fd, const std::string& name) {
+// header's process is shown, never trusted, since any process of this user can write it, and it is the
+// sender's number in its own pid namespace. It is named as the one to end only when it has the object open.
+std::string liveHolderOf(int fd, const std::string& name, SpoutFailure* cause) {
     if (!senderLives(fd)) return "";
     int32_t holder = 0;
     if (!readAt(fd, &holder, sizeof holder, offsetof(Header, pid))) holder = 0;
     const std::string process = std::to_string(holder);
-    // Signal 0 tests a process without touching it; 0 and below would name process groups instead.
-    if (holder > 0 && (kill(holder, 0) == 0 || errno == EPERM)) {
-        return "sender name \"" + name + "\" is taken by the live process " + process + "; end process " + process +
-               ", or run one of the two under scripts/in-netns --private-shm";
+    struct stat object;
+    // 0 and below are no process.
+    if (holder > 0 && fstat(fd, &object) == 0 && hasOpen(holder, object, fd)) {
+        return refused(cause, SpoutFailure::NameTaken,
+                       "sender name \"" + name + "\" is taken by the live process " + process + "; end process " +
+                           process + ", or run one of the two under scripts/in-netns --private-shm");
     }
-    return "sender name \"" + name + "\" is taken: a process holds the life lock of " + pathOf(name) +
-           ", but its header names process " + process +
-           ", which is none of this pid namespace (its sender may run in another pid namespace, or another "
-           "process may hold the lock of a dead sender's image); run one of the two under scripts/in-netns "
-           "--private-shm";
+    return refused(cause, SpoutFailure::NameTaken,
+                   "sender name \"" + name + "\" is taken: a process holds the life lock of " + pathOf(name) +
+                       ", but its header names process " + process + ", and no process " + process +
+                       " of this pid namespace has it open (its sender may run in another pid namespace, or "
+                       "another process may hold the lock of a dead sender's image); run one of the two under "
+                       "scripts/in-netns --private-shm");
 }
 
 enum class Naming { Done, Again, Refused };
@@ -58,19 +104,21 @@ enum class Naming { Done, Again, Refused };
 // Done with existing's name lock held when it is stale; Again when the name changed meanwhile. A live
 // sender's lock is never taken: its own withdrawal must not wait for a creator that is refused anyway, and a
 // stale object never comes alive again.
-Naming lockStaleObject(int existing, const std::string& path, const std::string& name, std::string& error) {
+Naming lockStaleObject(int existing, const std::string& path, const std::string& name, std::string& error,
+                       SpoutFailure* cause) {
     const std::string where = "sender \"" + name + "\": ";
-    std::string refusal = refusalOf(existing, path);
-    if (refusal.empty()) refusal = otherVersionOf(existing, path);
+    std::string refusal = refusalOf(existing, path, cause);
+    if (refusal.empty()) refusal = refused(cause, SpoutFailure::OtherVersion, otherVersionOf(existing, path));
     if (!refusal.empty()) {
         error = where + refusal;
         return Naming::Refused;
     }
-    error = liveHolderOf(existing, name);
+    error = liveHolderOf(existing, name, cause);
     if (!error.empty()) return Naming::Refused;
     // Another process that holds the lock may keep it for good: this frame goes on without waiting for it.
     if (const int failure = lockName(existing, std::chrono::microseconds(0))) {
-        error = where + lockFailure(path, failure);
+        error = where + refused(cause, failure == EWOULDBLOCK ? SpoutFailure::NameLocked : SpoutFailure::Other,
+                                lockFailure(path, failure));
         return Naming::Refused;
     }
     if (namesObject(path, existing)) return Naming::Done;
@@ -82,21 +130,22 @@ Naming lockStaleObject(int existing, const std::string& path, const std::string&
 // opened by that name) holds. The name is changed only by a process that holds the name lock of the object
 // it names and found it still named so after locking, or by linkat while the name is free.
 Naming replaceStaleObject(int existing, const std::string& path, const std::string& self, const std::string& name,
-                          std::string& error) {
-    const Naming stale = lockStaleObject(existing, path, name, error);
+                          std::string& error, SpoutFailure* cause) {
+    const Naming stale = lockStaleObject(existing, path, name, error, cause);
     if (stale != Naming::Done) return stale;
     const std::string where = "sender \"" + name + "\": ";
     if (unlink(path.c_str()) != 0) {
         const int failure = errno;
         if (failure != ENOENT) {
-            error = systemError(where + "cannot remove the stale " + path, failure);
+            error =
+                refused(cause, SpoutFailure::Other, systemError(where + "cannot remove the stale " + path, failure));
             return Naming::Refused;
         }
     }
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return Naming::Done;
     const int failure = errno;
     if (failure == EEXIST) return Naming::Again; // another creator took the free name: seen as live next round
-    error = systemError(where + "cannot name " + path, failure);
+    error = refused(cause, SpoutFailure::Other, systemError(where + "cannot name " + path, failure));
     return Naming::Refused;
 }
 
@@ -149,33 +198,38 @@ int openForReading(const std::string& path) {
     return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
 }
 
-std::string openFailure(const std::string& path, int errorNumber) {
-    return errorNumber == ELOOP ? path + " is a symbolic link, which is never followed"
-                                : systemError("cannot open " + path, errorNumber);
+std::string openFailure(const std::string& path, int errorNumber, SpoutFailure* cause) {
+    return errorNumber == ELOOP
+               ? refused(cause, SpoutFailure::SymbolicLink, path + " is a symbolic link, which is never followed")
+               : refused(cause, SpoutFailure::Other, systemError("cannot open " + path, errorNumber));
 }
 
-std::string refusalOf(int fd, const std::string& path) {
+std::string refusalOf(int fd, const std::string& path, SpoutFailure* cause) {
     struct stat info;
     if (fstat(fd, &info) != 0) {
         const int failure = errno;
-        return systemError("cannot inspect " + path, failure);
+        return refused(cause, SpoutFailure::Other, systemError("cannot inspect " + path, failure));
     }
-    return refusalOfFile(info, path);
+    return refusalOfFile(info, path, cause);
 }
 
-std::string refusalOfName(const struct stat& named, const std::string& path) {
-    return S_ISLNK(named.st_mode) ? openFailure(path, ELOOP) : refusalOfFile(named, path);
+std::string refusalOfName(const struct stat& named, const std::string& path, SpoutFailure* cause) {
+    return S_ISLNK(named.st_mode) ? openFailure(path, ELOOP, cause) : refusalOfFile(named, path, cause);
 }
 
-std::string refusalOfFile(const struct stat& info, const std::string& path) {
-    if (!S_ISREG(info.st_mode)) return path + " is not a regular file; it is never used";
+std::string refusalOfFile(const struct stat& info, const std::string& path, SpoutFailure* cause) {
+    if (!S_ISREG(info.st_mode)) {
+        return refused(cause, SpoutFailure::ForeignObject, path + " is not a regular file; it is never used");
+    }
     if (info.st_uid != ::geteuid()) {
-        return path + " belongs to another user (uid " + std::to_string(info.st_uid) + "); it is never used";
+        return refused(cause, SpoutFailure::ForeignObject,
+                       path + " belongs to another user (uid " + std::to_string(info.st_uid) + "); it is never used");
     }
     if ((info.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", unsigned(info.st_mode & 07777));
-        return path + " is open to other users (mode " + mode + "); it is never used";
+        return refused(cause, SpoutFailure::OpenToOthers,
+                       path + " is open to other users (mode " + mode + "); it is never used");
     }
     return "";
 }
@@ -236,38 +290,39 @@ bool senderLives(int fd) {
            lock.l_whence == SEEK_SET && lock.l_start == 0 && lock.l_len == 0;
 }
 
-std::string whyNameIsTaken(const std::string& senderName) {
+std::string whyNameIsTaken(const std::string& senderName, SpoutFailure* cause) {
     const std::string path = pathOf(senderName);
     const int existing = openForReading(path);
     if (existing < 0) {
         const int openError = errno;
-        return openError == ENOENT ? "" : "sender \"" + senderName + "\": " + openFailure(path, openError);
+        return openError == ENOENT ? "" : "sender \"" + senderName + "\": " + openFailure(path, openError, cause);
     }
     std::string error;
-    if (lockStaleObject(existing, path, senderName, error) == Naming::Done) unlockName(existing);
+    if (lockStaleObject(existing, path, senderName, error, cause) == Naming::Done) unlockName(existing);
     ::close(existing);
     return error;
 }
 
-bool giveName(int fd, const std::string& senderName, std::string& error) {
+bool giveName(int fd, const std::string& senderName, std::string& error, SpoutFailure* cause) {
     const std::string path = pathOf(senderName);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int round = 0; round < namingRounds; ++round) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
         const int linkFailure = errno;
         if (linkFailure != EEXIST) {
-            error = systemError("sender \"" + senderName + "\": cannot name " + path, linkFailure);
+            error = refused(cause, SpoutFailure::Other,
+                            systemError("sender \"" + senderName + "\": cannot name " + path, linkFailure));
             return false;
         }
         const int existing = openForReading(path);
         if (existing < 0) {
             const int openError = errno;
             if (openError == ENOENT) continue; // withdrawn meanwhile
-            error = "sender \"" + senderName + "\": " + openFailure(path, openError);
+            error = "sender \"" + senderName + "\": " + openFailure(path, openError, cause);
             return false;
         }
         // Closing the descriptor also lets go of the name lock taken through it.
-        const Naming naming = replaceStaleObject(existing, path, self, senderName, error);
+        const Naming naming = replaceStaleObject(existing, path, self, senderName, error, cause);
         ::close(existing);
         switch (naming) {
         case Naming::Done: return true;
@@ -275,7 +330,8 @@ bool giveName(int fd, const std::string& senderName, std::string& error) {
         case Naming::Again: break;
         }
     }
-    error = "sender \"" + senderName + "\": " + path + " kept being changed by other processes";
+    error = refused(cause, SpoutFailure::Other,
+                    "sender \"" + senderName + "\": " + path + " kept being changed by other processes");
     return false;
 }
 

@@ -24,9 +24,19 @@ std::string throttled(const std::string& cause, const std::string& message) {
 const char* const createCall = "CreateSender(): ";
 const char* const sendCall = "SendTexture(): ";
 
-// A failure's message is its cause: it names a size, a holder or a file that stays while the failure does.
+// A failure of the caller's own making is its message: that names only what the caller chose.
 void reportFailure(const char* call, const std::string& message) {
     const std::string line = throttled(message, message);
+    if (!line.empty()) ofLogError(logModule) << call << line;
+}
+
+// A failure of the image of sender name is one cause whatever mode, process or version its message names,
+// since another process can vary those every frame. Only the rest, whose messages name no more than the
+// sender, its size and a system error, are told apart by their messages.
+void reportFailure(const char* call, const std::string& name, SpoutFailure cause, const std::string& message) {
+    const std::string key =
+        cause == SpoutFailure::Other ? message : "sender \"" + name + "\": failure " + std::to_string(int(cause));
+    const std::string line = throttled(key, message);
     if (!line.empty()) ofLogError(logModule) << call << line;
 }
 
@@ -79,9 +89,10 @@ bool SpoutSender::CreateSender(const char* name, unsigned int width, unsigned in
         return false;
     }
     std::string error;
-    shared = SpoutSharedFrame::create(senderName, width, height, error);
+    SpoutFailure cause = SpoutFailure::Other;
+    shared = SpoutSharedFrame::create(senderName, width, height, error, &cause);
     if (!shared) {
-        reportFailure(createCall, error);
+        reportFailure(createCall, senderName, cause, error);
         return false;
     }
     return true;
@@ -94,15 +105,17 @@ bool SpoutSender::makeImageAnew() {
     if (!shared->release(error)) reportFailure(sendCall, error);
     // Closed before the new one is made: what is left of it then takes no space in /dev/shm.
     shared.reset();
-    shared = SpoutSharedFrame::create(name, width, height, error);
+    SpoutFailure cause = SpoutFailure::Other;
+    shared = SpoutSharedFrame::create(name, width, height, error, &cause);
     if (shared) return true;
-    reportFailure(sendCall, error);
+    reportFailure(sendCall, name, cause, error);
     return false;
 }
 
 bool SpoutSender::keepName() {
     std::string notice;
-    switch (shared->keepName(notice)) {
+    SpoutFailure refusal = SpoutFailure::Other;
+    switch (shared->keepName(notice, &refusal)) {
     case SpoutSharedFrame::NameCheck::Kept: return true;
     case SpoutSharedFrame::NameCheck::NamedAgain: reportMended(shared->getName(), "named again", notice); return true;
     case SpoutSharedFrame::NameCheck::ModeChanged:
@@ -113,7 +126,7 @@ bool SpoutSender::keepName() {
         return makeImageAnew();
     case SpoutSharedFrame::NameCheck::Refused: {
         // The sharing stops until the name can be had: a new sender is then created, as after any failure.
-        reportFailure(sendCall, notice);
+        reportFailure(sendCall, shared->getName(), refusal, notice);
         std::string error;
         if (!shared->release(error)) reportFailure(sendCall, error);
         shared.reset();
@@ -128,7 +141,7 @@ bool SpoutSender::write(const std::string& where, bool invert, SpoutFailure& cau
     std::string error, notice;
     const bool written = shared->write(readBack.data(), rowBytes, invert, &error, &cause, &notice);
     if (!notice.empty()) reportMended(shared->getName(), "header changed", notice);
-    if (!written) reportFailure(sendCall, where + error);
+    if (!written) reportFailure(sendCall, shared->getName(), cause, where + error);
     return written;
 }
 

@@ -136,7 +136,7 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
     const size_t size = pixelOffsetInObject + stride * height;
     // A caller may try every frame while the name is taken or /dev/shm is full: that costs a few looks, and
     // neither an image's worth of zeroed pages nor anyone else's space.
-    error = whyNameIsTaken(name);
+    error = whyNameIsTaken(name, &failure);
     if (!error.empty()) return nullptr;
     if (folderLacksSpaceFor(size)) {
         failure = SpoutFailure::NoSpace;
@@ -174,7 +174,7 @@ std::unique_ptr<SpoutSharedFrame> SpoutSharedFrame::create(const std::string& na
         error = systemError(where + "cannot lock its image", lockError);
         return nullptr;
     }
-    if (!giveName(fd, name, error)) return nullptr;
+    if (!giveName(fd, name, error, &failure)) return nullptr;
     frame->owner = true;
     failure = SpoutFailure::None;
     return frame;
@@ -361,7 +361,7 @@ bool SpoutSharedFrame::write(const uint8_t* rows, size_t sourceStride, bool flip
     return true;
 }
 
-SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
+SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice, SpoutFailure* refusal) {
     const std::string where = "sender \"" + name + "\": ";
     const std::string path = pathOf(name);
     struct stat object;
@@ -382,9 +382,9 @@ SpoutSharedFrame::NameCheck SpoutSharedFrame::keepName(std::string& notice) {
     struct stat named;
     const bool nameFree = lstat(path.c_str(), &named) != 0;
     if (!nameFree) {
-        const std::string refusal = refusalOfName(named, path);
-        if (!refusal.empty()) {
-            notice = where + refusal;
+        const std::string reason = refusalOfName(named, path, refusal);
+        if (!reason.empty()) {
+            notice = where + reason;
             return NameCheck::Refused;
         }
         if (named.st_dev == object.st_dev && named.st_ino == object.st_ino) return NameCheck::Kept;

@@ -53,8 +53,25 @@ struct SpoutFrame {
     SpoutPixels pixels;
 };
 
-// Why making or writing an object failed, for callers that act on the cause.
-enum class SpoutFailure { None, NoSpace, CutShort, Other };
+// Why making or writing an object failed, for callers that act on the cause, or that tell each cause once
+// whatever the mode, process or version that another process put in its message.
+enum class SpoutFailure {
+    None,
+    NoSpace,
+    CutShort,
+    // The name is a live sender's: a process holds the life lock of the object under it.
+    NameTaken,
+    // Another process holds the name lock of the object under the name.
+    NameLocked,
+    // Under the name: a symbolic link, a file that is not this user's own regular file, a file open to other
+    // users, or an image of another version.
+    SymbolicLink,
+    ForeignObject,
+    OpenToOthers,
+    OtherVersion,
+    // Anything else: its message names no more than the sender, its size and a system error.
+    Other
+};
 
 // What the header of a live sender says.
 struct SpoutSenderInfo {
@@ -131,8 +148,9 @@ public:
     bool write(const uint8_t* rows, size_t sourceStride, bool flipRows, std::string* error = nullptr,
                SpoutFailure* cause = nullptr, std::string* notice = nullptr);
     // Sender: whether its name still names this image; names it again where it can, with what another
-    // process did in notice (NamedAgain and MakeAnew).
-    NameCheck keepName(std::string& notice);
+    // process did in notice (NamedAgain and MakeAnew), or why the name is refused (Refused, with its cause in
+    // refusal when given).
+    NameCheck keepName(std::string& notice, SpoutFailure* refusal = nullptr);
     // Sender: marks the object released, cuts it to its header (which gives its space back, whatever other
     // names it has) and removes its name, unless another sender has it by now. False (with the reason in
     // error) when the mark could not be written, or the name could not be removed because another process
