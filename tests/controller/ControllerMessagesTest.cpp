@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
-#include "PrivateNetwork.h"
+#include "NetworkWithoutInterfaces.h"
 #include "RefusingPort.h"
 #include "Scanner.h"
 #include "SilentPort.h"
@@ -74,8 +74,8 @@ struct OpenCase {
     const char* what;
     std::string host;
     std::function<std::string(CasePorts&)> port;
-    // The host lies outside 127.0.0.0/8, so it may be tried inside the private network only.
-    bool privateNetworkOnly;
+    // Tried in a network namespace of its own without interfaces, where no address has a route.
+    bool withoutInterfaces;
     const char* systemText;
     std::string advice;
 };
@@ -98,8 +98,8 @@ class ControllerMessagesTest : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(ControllerMessagesTest, NamesTheHostAndPortTriedOncePerChange) {
     const OpenCase& c = GetParam();
-    if (c.privateNetworkOnly) {
-        const std::string missing = privateNetworkMissing();
+    if (c.withoutInterfaces) {
+        const std::string missing = enterNetworkWithoutInterfaces();
         if (!missing.empty()) GTEST_SKIP() << missing;
     }
     ConsoleCapture console;
@@ -133,10 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"Refused", "127.0.0.1", refusedPort, false, "could not open ethernet port.",
                  "connection refused: nothing listens at that port there; check that \"Port\" is the scanner's "
                  "(10940 by default) and that \"IP\" is its address"},
-        OpenCase{"NoRoute", "10.255.255.1", [](auto&) { return std::string("10940"); }, true,
+        OpenCase{"NoRoute", "192.168.0.10", [](auto&) { return std::string("10940"); }, true,
                  "could not open ethernet port.",
                  "network unreachable: this machine has no address on that network (no route to it); give it one, "
-                 "as root e.g. ip addr add 10.255.255.100/24 dev <interface facing the scanner>, or in the network "
+                 "as root e.g. ip addr add 192.168.0.100/24 dev <interface facing the scanner>, or in the network "
                  "settings"},
         OpenCase{"NoAnswer", "127.0.0.1", silentPort, false, "could not open ethernet port.",
                  "no answer within 2 s: check that the scanner is on and has this address and that this machine "

@@ -22,7 +22,7 @@ TEST(ScannerAdvice, NamesTheOneCauseTheDriverSaw) {
          "e.g. ip addr add 192.168.0.100/24 dev <interface facing the scanner>, or in the network settings; or set "
          "\"IP\" in the scanner's panel"},
         // The example address is never the scanner's own.
-        {"10.1.2.100", ENETUNREACH, "ip addr add 10.1.2.101/24 dev"},
+        {"127.0.0.100", ENETUNREACH, "ip addr add 127.0.0.101/24 dev"},
         {"192.168.0.10", EHOSTUNREACH, "host unreachable: nothing answered at that address on its network"},
         {"192.168.0.10", ETIMEDOUT, "no answer within 2 s: check that the scanner is on and has this address"},
         {"192.168.0.10", EMFILE, "could not connect (Too many open files)"},

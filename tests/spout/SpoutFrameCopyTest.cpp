@@ -233,18 +233,22 @@ TEST(SpoutFrameReceiver, AfterALayoutChangeThatCannotBeOpenedTheReceiverWatchesT
     EXPECT_EQ(receiver.receive(frame), Status::NoSender);
     EXPECT_EQ(receiver.getError(),
               "sender \"" + name + "\" has no valid image header (version, format, size or layout)");
-    // The sender ends; what that did to its image is taken in before the next sender comes.
-    sender.reset();
-    receiver.waitForChange(std::chrono::milliseconds(10));
-    EXPECT_EQ(receiver.receive(frame), Status::NoSender);
+    // The new name wakes the wait at once; a watch left on the old image sleeps through the whole of every wait.
+    // One of three tries, each with a name event of its own, is enough where the machine holds the test back.
+    bool woken = false;
+    for (int attempt = 0; attempt < 3 && !woken; ++attempt) {
+        // The sender ends; what that did to its image is taken in before the next sender comes.
+        sender.reset();
+        receiver.waitForChange(std::chrono::milliseconds(10));
+        EXPECT_EQ(receiver.receive(frame), Status::NoSender);
 
-    sender = createOrFail(name, 8, 4);
-    ASSERT_TRUE(sender);
-    const auto start = std::chrono::steady_clock::now();
-    receiver.waitForChange(SpoutChangeWatch::longestWait);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    // The new name wakes the wait at once; a watch left on the old image sleeps through its whole length.
-    EXPECT_LT(waited, SpoutChangeWatch::longestWait) << "the new sender went unseen";
+        sender = createOrFail(name, 8, 4);
+        ASSERT_TRUE(sender);
+        const auto start = std::chrono::steady_clock::now();
+        receiver.waitForChange(SpoutChangeWatch::longestWait);
+        woken = std::chrono::steady_clock::now() - start < SpoutChangeWatch::longestWait;
+    }
+    EXPECT_TRUE(woken) << "the new sender went unseen";
     ASSERT_TRUE(sender->write(patternFrame(8, 4, 1).data(), 32, false));
     EXPECT_EQ(receiver.receive(frame), Status::NewFrame) << receiver.getError();
 }

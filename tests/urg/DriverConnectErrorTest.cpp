@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "PrivateNetwork.h"
+#include "NetworkWithoutInterfaces.h"
 #include "RefusingPort.h"
 #include "Scanner.h"
 #include "SilentPort.h"
@@ -21,8 +21,8 @@ struct ConnectCase {
     const char* host;
     // Gives the port; may make one for the case, which it keeps while it runs.
     std::function<int(std::shared_ptr<void>&)> port;
-    // The host lies outside 127.0.0.0/8, so it may be tried inside the private network only.
-    bool privateNetworkOnly;
+    // Tried in a network namespace of its own without interfaces, where no address has a route.
+    bool withoutInterfaces;
     int error;
 };
 
@@ -41,8 +41,8 @@ class DriverConnectError : public testing::TestWithParam<ConnectCase> {};
 
 TEST_P(DriverConnectError, NamesWhyTheOpenCouldNotConnect) {
     const ConnectCase& c = GetParam();
-    if (c.privateNetworkOnly) {
-        const std::string missing = privateNetworkMissing();
+    if (c.withoutInterfaces) {
+        const std::string missing = enterNetworkWithoutInterfaces();
         if (!missing.empty()) GTEST_SKIP() << missing;
     }
     std::shared_ptr<void> kept;
@@ -56,8 +56,7 @@ TEST_P(DriverConnectError, NamesWhyTheOpenCouldNotConnect) {
 INSTANTIATE_TEST_SUITE_P(
     Open, DriverConnectError,
     testing::Values(ConnectCase{"Refused", "127.0.0.1", portOf<RefusingPort>, false, ECONNREFUSED},
-                    // Only loopback has addresses in the private network, and no route leads elsewhere.
-                    ConnectCase{"NoRoute", "10.255.255.1", [](auto&) { return 10940; }, true, ENETUNREACH},
+                    ConnectCase{"NoRoute", "192.168.0.10", [](auto&) { return 10940; }, true, ENETUNREACH},
                     ConnectCase{"NoAnswer", "127.0.0.1", portOf<SilentPort>, false, ETIMEDOUT},
                     ConnectCase{"HostName", "localhost", [](auto&) { return 10940; }, false, EINVAL}),
     [](const testing::TestParamInfo<ConnectCase>& info) { return std::string(info.param.what); });
